@@ -1,0 +1,65 @@
+#pragma once
+// The disk drive. Like the old machine, the program sees one drive holding
+// one disk at a time; each disk is a folder of the host. Names behave as on
+// that machine: up to eight characters, a dot and up to three characters of
+// extension, matched without regard to letter case and listed in capitals.
+// No name can reach outside its disk's folder, and a save replaces a file
+// atomically (temporary file, then rename), so a failed save leaves the
+// earlier file whole.
+//
+// Every failure is thrown as DiskError with the old machine's number:
+//   missing file 53, no space 61, read-only or no permission 70,
+//   a name that cannot be a plain file of the folder 64, anything else 57.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cw {
+
+enum class Disk { Program, Data, AddOn };
+
+// A fault a test injects into the drive instead of breaking the host.
+struct DriveFault {
+  enum class When { Read, Write, Rename, List };
+  When when = When::Write;
+  int code = 0;          // the DiskError number the operation fails with
+  int remaining = 1;     // how many operations fail before the fault clears; -1 forever
+};
+
+class DiskDrive {
+ public:
+  DiskDrive() = default;
+  DiskDrive(std::filesystem::path program, std::filesystem::path data, std::filesystem::path addOn);
+
+  // Answering a disk prompt puts that disk in the drive.
+  void insert(Disk disk) { current_ = disk; }
+  Disk current() const { return current_; }
+  const std::filesystem::path& folder(Disk disk) const;
+
+  // Whole-file access on the disk in the drive. `name` is the program's
+  // name ("MENU.PIC", "CAT.   ", "set1.stm").
+  std::vector<std::uint8_t> readFile(std::string_view name);
+  void writeFile(std::string_view name, const std::vector<std::uint8_t>& bytes);
+  // The names on the disk in the drive that match the pattern ("*.   ",
+  // "*.STM"; * and ? as wildcards), in capitals, sorted.
+  std::vector<std::string> list(std::string_view pattern);
+
+  void injectFault(DriveFault fault) { faults_.push_back(fault); }
+
+  // The name as the drive stores it: "NAME.EXT" or "NAME" in capitals;
+  // throws DiskError 64 for a name that cannot be a plain file of a disk.
+  static std::string canonicalName(std::string_view name);
+
+ private:
+  void failIfFaulted(DriveFault::When when);
+
+  std::filesystem::path program_, data_, addOn_;
+  Disk current_ = Disk::Program;
+  std::vector<DriveFault> faults_;
+};
+
+}  // namespace cw

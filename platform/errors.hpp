@@ -1,0 +1,39 @@
+#pragma once
+// How platform operations fail. Disk operations throw DiskError, which the
+// program's error trap may catch; everything else that must end the program
+// (an illegal call, a disk error nobody handles) is a FatalError caught in
+// main, which keeps the drawing and reports it.
+
+#include <string>
+
+namespace cw {
+
+// The error numbers of the old machine's disk operations.
+namespace errc {
+constexpr int kIllegalCall = 5;       // a capture too big for its buffer, a paste off the screen
+constexpr int kFileNotFound = 53;
+constexpr int kBadFileMode = 54;      // not a memory-image file; a file opened the wrong way
+constexpr int kFileAlreadyOpen = 55;
+constexpr int kDeviceIoError = 57;
+constexpr int kDiskFull = 61;
+constexpr int kInputPastEnd = 62;
+constexpr int kBadFileName = 64;
+constexpr int kWriteProtected = 70;
+constexpr int kDiskNotReady = 71;
+constexpr int kFileTooBig = 50;       // data longer than the buffer or screen it is loaded into
+}  // namespace errc
+
+// The text the old machine showed for an error number.
+std::string errorMessage(int code);
+
+struct DiskError {
+  int code = 0;
+  std::string name;  // the file the operation was given, for the report
+};
+
+struct FatalError {
+  int code = 0;
+  std::string what;  // what was being done, for the report
+};
+
+}  // namespace cw

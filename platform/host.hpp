@@ -1,0 +1,70 @@
+#pragma once
+// The host interface: the few things the platform needs from the machine it
+// runs on. The script host (platform/script) and the window host
+// (platform/sdl) implement it. A host never calls the program.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/screen_memory.hpp"
+
+namespace cw {
+
+using VirtualNs = std::int64_t;  // virtual time since start, in nanoseconds
+
+enum class Button { Bottom, Top };  // joystick button 1 and button 2
+
+struct RawStick {
+  int x = 0;
+  int y = 0;
+};
+
+// What the display shows: the colour register of the adapter.
+struct Colours {
+  int background = 0;  // 0-15; 8-15 also brighten the palette colours
+  int palette = 1;     // 0: green, red, brown; 1: cyan, magenta, white
+};
+
+// Thrown out of an input call when the user closed the window (or the
+// script ended); caught in main, which keeps the drawing and exits 0.
+struct WindowClosed {};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Input. `now` is the virtual clock at the call; the script host applies
+  // its steps at the first input call at or after their time. Each call may
+  // throw WindowClosed.
+  virtual RawStick readJoystick(VirtualNs now) = 0;
+  virtual bool buttonDown(Button button, VirtualNs now) = 0;
+  // "" when no key waits, else one character, or NUL + scan character for
+  // an extended key. Takes at most one key per call.
+  virtual std::string pollKey(VirtualNs now) = 0;
+
+  // Called by `beep` after the clock was charged the tone's length.
+  virtual void beep(VirtualNs now) = 0;
+
+  // Called whenever the virtual clock crosses a 1/60 s frame boundary,
+  // wherever in the program that happens: the window host shows the screen
+  // (if it changed) and sleeps while the clock runs ahead of real time.
+  virtual void frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) = 0;
+
+  // One line of the event log ("beep", "save PATH", "print PATH", "fatal
+  // CODE MESSAGE"); the host decides where it goes.
+  virtual void logEvent(VirtualNs now, const std::string& event) = 0;
+};
+
+// A host with nothing attached: fixed stick, buttons up, no keys. For the
+// disk generator, benchmarks and unit tests of pure platform code.
+class NullHost final : public Host {
+ public:
+  RawStick readJoystick(VirtualNs) override { return {}; }
+  bool buttonDown(Button, VirtualNs) override { return false; }
+  std::string pollKey(VirtualNs) override { return {}; }
+  void beep(VirtualNs) override {}
+  void frame(const ScreenMemory&, const Colours&, VirtualNs) override {}
+  void logEvent(VirtualNs, const std::string&) override {}
+};
+
+}  // namespace cw

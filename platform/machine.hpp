@@ -1,0 +1,54 @@
+#pragma once
+// The machine the program runs on: its screen memory, the adapter's colour
+// register, the text cursor, the drawing-macro pen, the disk drive, the
+// virtual clock and the host. Every platform operation takes it first.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.hpp"
+#include "platform/drive.hpp"
+#include "platform/host.hpp"
+#include "platform/screen_memory.hpp"
+
+namespace cw {
+
+struct TextCursor {
+  int row = 1;     // 1..25
+  int column = 1;  // 1..40
+};
+
+// The drawing-macro interpreter's pen; it persists between macro strings.
+struct MacroPen {
+  int x = 160;
+  int y = 100;
+  int colour = 3;
+  int scale = 4;  // a step is scale / 4 pixels
+};
+
+// The one sequential text file that may be open.
+struct OpenTextFile {
+  std::string name;
+  std::string bytes;
+  std::size_t position = 0;
+};
+
+struct Machine {
+  explicit Machine(Host& h, DiskDrive d = DiskDrive{}) : host(h), drive(std::move(d)) {}
+
+  Host& host;
+  DiskDrive drive;
+  ScreenMemory screen{};
+  Colours colours{};
+  TextCursor cursor{};
+  MacroPen pen{};
+  Clock clock{};
+  std::optional<OpenTextFile> textFile;
+};
+
+// Charges the clock and lets the host see every frame boundary crossed.
+// Called by every platform operation, never by the program.
+void charge(Machine& m, VirtualNs cost);
+
+}  // namespace cw

@@ -1,0 +1,2 @@
+// Placeholder until the script host lands.
+namespace cw {}

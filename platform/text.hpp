@@ -1,0 +1,31 @@
+#pragma once
+// Text on the graphics screen, in 40 columns by 25 rows of 8 x 8 cells, in
+// colour 3 on colour 0 over the whole cell. A text longer than the rest of
+// the row starts on the next row. Going below row 24 (a line end on row 24
+// or 25, or a wrap there) scrolls rows 1-24 up one row, clears row 24 and
+// leaves the cursor on row 24; row 25 never scrolls.
+
+#include <string>
+#include <string_view>
+
+#include "platform/machine.hpp"
+
+namespace cw {
+
+void setTextPosition(Machine& m, int row, int column);
+void printText(Machine& m, std::string_view text);  // cursor stays after it
+void printLine(Machine& m, std::string_view text);  // then column 1 of the next row
+void printNumber(Machine& m, int n);                // blank or "-", digits, one blank
+void printNumber2(Machine& m, int n);               // right-justified in 2 columns
+void tabTo(Machine& m, int column);                 // to the next row first when past it
+int cursorRow(const Machine& m);
+int cursorColumn(const Machine& m);
+
+// Echoed line entry after the prompt, with Backspace, ended by Enter; the
+// cursor does not move to a new line.
+std::string inputLine(Machine& m, std::string_view prompt);
+// As inputLine; a reply that is not a number gets "?Redo from start" and the
+// prompt again.
+int inputNumber(Machine& m, std::string_view prompt);
+
+}  // namespace cw
