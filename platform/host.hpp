@@ -57,7 +57,7 @@ class Host {
 
 // A host with nothing attached: fixed stick, buttons up, no keys. For the
 // disk generator, benchmarks and unit tests of pure platform code.
-class NullHost final : public Host {
+class NullHost : public Host {
  public:
   RawStick readJoystick(VirtualNs) override { return {}; }
   bool buttonDown(Button, VirtualNs) override { return false; }

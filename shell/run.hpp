@@ -1,14 +1,19 @@
 #pragma once
 // The program from start-up to its end, on a machine a host has made.
 
+#include <functional>
+
 #include "platform/machine.hpp"
 
 namespace cw {
 
+struct Program;
+
 // Runs start-up and the main loop until the window closes (the script
 // ends) or a fatal error; keeps a pad with anything on it as the saved
 // picture AUTOSAVE on the data disk. Returns the exit code: 0 closed,
-// 1 fatal.
-int runProgram(Machine& m);
+// 1 fatal. `atEnd`, when given, sees the program's state as it ended
+// (scenario tests read it).
+int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd = {});
 
 }  // namespace cw

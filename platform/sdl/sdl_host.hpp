@@ -1,0 +1,25 @@
+#pragma once
+// The window host: an SDL2 window showing the screen memory, the mouse, a
+// gamepad and the keyboard as the joystick and keys, the beeper, and pacing
+// by the virtual clock. Only files in this folder include SDL.
+
+#include <memory>
+#include <string>
+
+#include "platform/host.hpp"
+
+namespace cw {
+
+struct WindowOptions {
+  bool fullscreen = false;
+  int scale = 0;  // 0: a comfortable size for the desktop
+  bool mute = false;
+  std::string recordPath;  // write the session as a replayable script
+  bool allowHeadlessVideo = false;
+};
+
+// Opens the window; throws std::runtime_error with a message for the user
+// when no window can be opened.
+std::unique_ptr<Host> makeWindowHost(const WindowOptions& options);
+
+}  // namespace cw
