@@ -1,9 +1,278 @@
-// Placeholder: the disk drive is being built; these stubs let the tree link.
 #include "platform/drive.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <random>
+#include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "platform/errors.hpp"
 
 namespace cw {
+namespace {
+
+constexpr std::size_t kBaseLength = 8;
+constexpr std::size_t kExtensionLength = 3;
+
+struct NameParts {
+  std::string base;
+  std::string extension;
+};
+
+[[noreturn]] void fail(int code, std::string_view name) {
+  throw DiskError{code, std::string(name)};
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Printable ASCII that a host folder stores as itself. '/' and '\\' would
+// reach another folder, '.' would make a second extension or "..", and '*'
+// is the wildcard. '?' stays allowed: children's titles may hold it.
+bool isNameCharacter(char c, bool wildcards) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u <= 0x20 || u >= 0x7F) return false;
+  if (c == '/' || c == '\\' || c == '.') return false;
+  return c != '*' || wildcards;
+}
+
+std::string_view withoutPadding(std::string_view part) {
+  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  return part;
+}
+
+std::string checkedPart(std::string_view part, std::size_t limit, bool wildcards,
+                        std::string_view name) {
+  part = withoutPadding(part);
+  if (part.size() > limit) fail(errc::kBadFileName, name);
+  std::string out;
+  for (char c : part) {
+    if (!isNameCharacter(c, wildcards)) fail(errc::kBadFileName, name);
+    out.push_back(upper(c));
+  }
+  return out;
+}
+
+// Splits "base.ext" into capitalised parts, refusing anything that is not a
+// plain 8.3 name (a pattern may also hold '*').
+NameParts splitName(std::string_view name, bool wildcards) {
+  const std::size_t dot = name.find('.');
+  NameParts parts;
+  parts.base = checkedPart(name.substr(0, dot), kBaseLength, wildcards, name);
+  if (dot != std::string_view::npos) {
+    parts.extension = checkedPart(name.substr(dot + 1), kExtensionLength, wildcards, name);
+  }
+  if (parts.base.empty()) fail(errc::kBadFileName, name);
+  return parts;
+}
+
+std::string joinName(const NameParts& parts) {
+  return parts.extension.empty() ? parts.base : parts.base + "." + parts.extension;
+}
+
+// '*' matches any run, '?' exactly one character; iterative, with one point
+// to back up to, so hostile patterns cost linear time per star.
+bool matchesField(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0;
+  std::size_t t = 0;
+  std::size_t starP = std::string_view::npos;
+  std::size_t starT = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starT = t;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      t = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// The name the program sees for a host file, if it sees it at all: only
+// names that are already 8.3 names up to letter case, so that "cat." or
+// "CAT " can never shadow the file CAT.
+std::optional<std::string> visibleName(const std::string& hostName) {
+  try {
+    std::string canonical = DiskDrive::canonicalName(hostName);
+    std::string upperHost = hostName;
+    std::transform(upperHost.begin(), upperHost.end(), upperHost.begin(), upper);
+    if (canonical == upperHost) return canonical;
+  } catch (const DiskError&) {
+  }
+  return std::nullopt;
+}
+
+struct HostEntry {
+  std::string canonical;
+  std::string hostName;
+};
+
+// The visible regular files of a folder. Symbolic links are not followed
+// and count as absent, like anything else that is not a regular file.
+std::vector<HostEntry> scanFolder(const std::filesystem::path& folder, std::string_view name) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  std::vector<HostEntry> entries;
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code statError;
+    if (!it->is_regular_file(statError) || it->is_symlink(statError)) continue;
+    std::string hostName = it->path().filename().string();
+    if (auto canonical = visibleName(hostName)) entries.push_back({*canonical, hostName});
+  }
+  if (ec) fail(diskErrorFromErrno(ec.value()), name);
+  return entries;
+}
+
+// The host file holding the name: the exact capital spelling if several
+// differ only in case, else the first in host order, so the choice is stable.
+std::optional<std::string> findHostName(const std::filesystem::path& folder,
+                                        const std::string& canonical, std::string_view name) {
+  std::optional<std::string> found;
+  for (const HostEntry& e : scanFolder(folder, name)) {
+    if (e.canonical != canonical) continue;
+    if (e.hostName == canonical) return e.hostName;
+    if (!found || e.hostName < *found) found = e.hostName;
+  }
+  return found;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closing can report a delayed write error (a full disk over NFS).
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+std::vector<std::uint8_t> readHostFile(const std::filesystem::path& path, std::string_view name) {
+  // O_NOFOLLOW: a link swapped in after the scan is still not followed.
+  // O_NONBLOCK: a FIFO swapped in does not hang the open; fstat refuses it.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) fail(errno == ELOOP ? errc::kFileNotFound : diskErrorFromErrno(errno), name);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) fail(diskErrorFromErrno(errno), name);
+  if (!S_ISREG(st.st_mode)) fail(errc::kFileNotFound, name);
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxDiskFileBytes) fail(errc::kFileTooBig, name);
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fail(diskErrorFromErrno(errno), name);
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (bytes.size() > kMaxDiskFileBytes) fail(errc::kFileTooBig, name);  // it grew meanwhile
+  }
+  return bytes;
+}
+
+// For a write, a missing directory entry means the disk folder went away.
+int writeErrorFromErrno(int error) {
+  return error == ENOENT ? errc::kDiskNotReady : diskErrorFromErrno(error);
+}
+
+void writeAll(int fd, const std::uint8_t* data, std::size_t size, std::string_view name) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) fail(writeErrorFromErrno(errno), name);
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+// A name beginning with a dot, which no program name can be, so the
+// temporary never shows in a listing nor collides with a picture.
+std::string temporaryName() {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned seed = std::random_device{}();
+  constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned value = seed ^ (counter.fetch_add(1) * 2654435761u) ^ static_cast<unsigned>(::getpid());
+  std::string name = ".cw-save-";
+  for (int i = 0; i < 6; ++i) {
+    name.push_back(kDigits[value % 36]);
+    value = value / 36 + 0x9E3779B9u * static_cast<unsigned>(i + 1);
+  }
+  return name;
+}
+
+// Removes the temporary unless the rename took it over.
+struct TemporaryFile {
+  std::filesystem::path path;
+  bool kept = false;
+  ~TemporaryFile() {
+    if (!kept && !path.empty()) ::unlink(path.c_str());
+  }
+};
+
+int createTemporary(const std::filesystem::path& folder, TemporaryFile& temp,
+                    std::string_view name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = folder / temporaryName();
+    const int fd =
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temp.path = std::move(candidate);
+      return fd;
+    }
+    if (errno != EEXIST) fail(writeErrorFromErrno(errno), name);
+  }
+  fail(errc::kDeviceIoError, name);
+}
+
+// Makes the rename itself durable; a failure here loses nothing already
+// written, so it is not reported.
+void syncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Fills in the file name of a DiskError raised without one (injected faults).
+template <typename Operation>
+auto naming(std::string_view name, Operation operation) {
+  try {
+    return operation();
+  } catch (DiskError& e) {
+    if (e.name.empty()) e.name = std::string(name);
+    throw;
+  }
+}
+
+}  // namespace
+
+int diskErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT: return errc::kFileNotFound;
+    case ENOSPC:
+    case EDQUOT: return errc::kDiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM: return errc::kWriteProtected;
+    default: return errc::kDeviceIoError;
+  }
+}
 
 DiskDrive::DiskDrive(std::filesystem::path program, std::filesystem::path data,
                      std::filesystem::path addOn)
@@ -18,18 +287,107 @@ const std::filesystem::path& DiskDrive::folder(Disk disk) const {
   return program_;
 }
 
+std::string DiskDrive::canonicalName(std::string_view name) {
+  return joinName(splitName(name, false));
+}
+
+bool DiskDrive::matchesPattern(std::string_view pattern, std::string_view name) {
+  const NameParts want = splitName(pattern, true);
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  return matchesField(want.base, base) && matchesField(want.extension, extension);
+}
+
+void DiskDrive::failIfFaulted(DriveFault::When when) {
+  auto fault = std::find_if(faults_.begin(), faults_.end(), [when](const DriveFault& f) {
+    return f.when == when && f.remaining != 0;
+  });
+  if (fault == faults_.end()) return;
+  const int code = fault->code;
+  if (fault->remaining > 0 && --fault->remaining == 0) faults_.erase(fault);
+  throw DiskError{code, {}};
+}
+
+namespace {
+
+// The folder of the disk in the drive; a folder that is not there is a
+// drive with no disk in it.
+const std::filesystem::path& requireFolder(const std::filesystem::path& folder,
+                                           std::string_view name) {
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
+    fail(errc::kDiskNotReady, name);
+  }
+  return folder;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> DiskDrive::readFile(std::string_view name) {
-  throw DiskError{errc::kFileNotFound, std::string(name)};
+  return naming(name, [&] {
+    const std::string canonical = canonicalName(name);
+    failIfFaulted(DriveFault::When::Read);
+    const std::filesystem::path& dir = requireFolder(folder(current_), name);
+    const std::optional<std::string> hostName = findHostName(dir, canonical, name);
+    if (!hostName) fail(errc::kFileNotFound, name);
+    return readHostFile(dir / *hostName, name);
+  });
 }
 
-void DiskDrive::writeFile(std::string_view name, const std::vector<std::uint8_t>&) {
-  throw DiskError{errc::kDeviceIoError, std::string(name)};
+std::filesystem::path DiskDrive::hostPath(std::string_view name) {
+  const std::string canonical = canonicalName(name);
+  const std::filesystem::path& dir = requireFolder(folder(current_), name);
+  return dir / findHostName(dir, canonical, name).value_or(canonical);
 }
 
-std::vector<std::string> DiskDrive::list(std::string_view) { return {}; }
+void DiskDrive::writeFile(std::string_view name, const std::vector<std::uint8_t>& bytes) {
+  naming(name, [&] {
+    const std::filesystem::path target = hostPath(name);
+    const std::filesystem::path& dir = folder(current_);
 
-std::string DiskDrive::canonicalName(std::string_view name) { return std::string(name); }
+    // A file marked read-only is write-protected, even for a user whom the
+    // host would let replace it.
+    struct stat old {};
+    const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing && (old.st_mode & 0222) == 0) fail(errc::kWriteProtected, name);
 
-void DiskDrive::failIfFaulted(DriveFault::When) {}
+    TemporaryFile temp;
+    FileDescriptor fd(createTemporary(dir, temp, name));
+    const std::size_t half = bytes.size() / 2;
+    writeAll(fd.get(), bytes.data(), half, name);
+    failIfFaulted(DriveFault::When::Write);  // leaves a partial temporary, as a full disk would
+    writeAll(fd.get(), bytes.data() + half, bytes.size() - half, name);
+    if (replacing) ::fchmod(fd.get(), old.st_mode & 07777);
+    if (::fsync(fd.get()) != 0) fail(writeErrorFromErrno(errno), name);
+    if (fd.close() != 0) fail(writeErrorFromErrno(errno), name);
+    failIfFaulted(DriveFault::When::Rename);
+    if (::rename(temp.path.c_str(), target.c_str()) != 0) fail(writeErrorFromErrno(errno), name);
+    temp.kept = true;
+    syncFolder(dir);
+  });
+}
+
+std::vector<std::string> DiskDrive::list(std::string_view pattern) {
+  return naming(pattern, [&] {
+    splitName(pattern, true);  // a bad pattern is refused before the disk is read
+    failIfFaulted(DriveFault::When::List);
+    const std::filesystem::path& dir = requireFolder(folder(current_), pattern);
+    std::vector<NameParts> found;
+    for (const HostEntry& e : scanFolder(dir, pattern)) {
+      if (matchesPattern(pattern, e.canonical)) found.push_back(splitName(e.canonical, false));
+    }
+    const auto key = [](const NameParts& n) { return std::tie(n.base, n.extension); };
+    std::sort(found.begin(), found.end(),
+              [&](const NameParts& a, const NameParts& b) { return key(a) < key(b); });
+    std::vector<std::string> names;
+    for (const NameParts& n : found) {
+      std::string joined = joinName(n);
+      if (names.empty() || names.back() != joined) names.push_back(std::move(joined));
+    }
+    return names;
+  });
+}
 
 }  // namespace cw

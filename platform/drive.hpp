@@ -9,7 +9,16 @@
 //
 // Every failure is thrown as DiskError with the old machine's number:
 //   missing file 53, no space 61, read-only or no permission 70,
-//   a name that cannot be a plain file of the folder 64, anything else 57.
+//   a name that cannot be a plain file of the folder 64, a disk folder that
+//   does not exist 71, a file larger than kMaxDiskFileBytes 50, anything
+//   else 57.
+//
+// Names: a base of 1-8 characters, optionally a dot and an extension of 0-3.
+// Blanks after either part are padding ("CAT.   " is the file CAT); blanks
+// inside, control characters, bytes of 128 and up, '/', '\\', '*' and a
+// second dot make a bad name. A name without a dot has no extension: nothing
+// is added. Host files whose names are not such names, symbolic links and
+// anything but regular files are invisible to the program.
 
 #include <cstdint>
 #include <filesystem>
@@ -22,12 +31,16 @@ namespace cw {
 
 enum class Disk { Program, Data, AddOn };
 
+// Larger than any diskette of the old machine; a bigger host file is refused
+// (DiskError 50) rather than read into memory.
+constexpr std::uintmax_t kMaxDiskFileBytes = 4u << 20;
+
 // A fault a test injects into the drive instead of breaking the host.
 struct DriveFault {
   enum class When { Read, Write, Rename, List };
   When when = When::Write;
-  int code = 0;          // the DiskError number the operation fails with
-  int remaining = 1;     // how many operations fail before the fault clears; -1 forever
+  int code = 0;       // the DiskError number the operation fails with
+  int remaining = 1;  // how many operations fail before the fault clears; -1 forever
 };
 
 class DiskDrive {
@@ -48,11 +61,20 @@ class DiskDrive {
   // "*.STM"; * and ? as wildcards), in capitals, sorted.
   std::vector<std::string> list(std::string_view pattern);
 
+  // The host file a read or write of the name uses on the disk in the
+  // drive: the matching file if there is one, else the name in capitals.
+  // saveScreenFile logs it.
+  std::filesystem::path hostPath(std::string_view name);
+
   void injectFault(DriveFault fault) { faults_.push_back(fault); }
 
   // The name as the drive stores it: "NAME.EXT" or "NAME" in capitals;
   // throws DiskError 64 for a name that cannot be a plain file of a disk.
   static std::string canonicalName(std::string_view name);
+  // Whether a canonical name matches the pattern: base and extension are
+  // matched apart, '*' standing for any run of characters (none too) and
+  // '?' for exactly one. Throws DiskError 64 for a malformed pattern.
+  static bool matchesPattern(std::string_view pattern, std::string_view name);
 
  private:
   void failIfFaulted(DriveFault::When when);
@@ -61,5 +83,8 @@ class DiskDrive {
   Disk current_ = Disk::Program;
   std::vector<DriveFault> faults_;
 };
+
+// The DiskError number for a host errno: 53, 61, 70 or 57.
+int diskErrorFromErrno(int error);
 
 }  // namespace cw

@@ -1,31 +1,210 @@
-// Placeholder: file routines are being built; these stubs let the tree link.
 #include "platform/files.hpp"
 
+#include <algorithm>
+
 #include "platform/errors.hpp"
+#include "platform/text.hpp"
 
 namespace cw {
+namespace {
 
-void loadScreenFile(Machine&, std::string_view name) {
-  throw DiskError{errc::kFileNotFound, std::string(name)};
+constexpr std::uint8_t kImageMark = 0xFD;
+constexpr std::size_t kImageHeaderBytes = 7;
+constexpr std::uint16_t kScreenSegment = 0xB800;
+constexpr std::uint8_t kEndOfFileMark = 0x1A;
+constexpr std::size_t kRecordBytes = 128;
+constexpr std::size_t kMaxItemLength = 255;
+
+[[noreturn]] void fail(int code, std::string_view name) {
+  throw DiskError{code, std::string(name)};
 }
-void loadImageFile(Machine&, std::string_view name, std::span<std::uint8_t>) {
-  throw DiskError{errc::kFileNotFound, std::string(name)};
+
+void chargeRecords(Machine& m, std::size_t bytes) {
+  const auto records = static_cast<VirtualNs>((bytes + kRecordBytes - 1) / kRecordBytes);
+  charge(m, records * cost::kFileRecord);
 }
-void saveScreenFile(Machine&, std::string_view name) {
-  throw DiskError{errc::kDeviceIoError, std::string(name)};
+
+std::uint16_t word(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
-std::vector<std::uint8_t> makeImageFile(std::uint16_t, std::uint16_t,
-                                        std::span<const std::uint8_t>) {
-  return {};
+
+void putWord(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
-void openTextFile(Machine&, std::string_view name) {
-  throw DiskError{errc::kFileNotFound, std::string(name)};
+
+// Reads a memory-image file and hands back its header and data; the open
+// and the records read are charged here so both loaders cost the same.
+std::vector<std::uint8_t> readImageFile(Machine& m, std::string_view name) {
+  charge(m, cost::kFileOpen);
+  std::vector<std::uint8_t> file = m.drive.readFile(name);
+  chargeRecords(m, file.size());
+  return file;
 }
-bool atEndOfFile(Machine&) { return true; }
-std::string readItem(Machine&) { throw DiskError{errc::kInputPastEnd, {}}; }
+
+OpenTextFile& openFile(Machine& m, const char* operation) {
+  if (!m.textFile)
+    throw FatalError{errc::kIllegalCall, std::string(operation) + " with no file open"};
+  return *m.textFile;
+}
+
+// Text-file reading: 0x1A ends the file wherever it stands.
+bool endAt(const OpenTextFile& f, std::size_t at) {
+  return at >= f.bytes.size() || static_cast<std::uint8_t>(f.bytes[at]) == kEndOfFileMark;
+}
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+std::size_t skipSeparators(const OpenTextFile& f, std::size_t at) {
+  while (!endAt(f, at) && (f.bytes[at] == ' ' || isLineEnd(f.bytes[at]))) ++at;
+  return at;
+}
+
+// Steps over the comma or line end (CR LF as one) that ends an item.
+std::size_t skipDelimiter(const OpenTextFile& f, std::size_t at) {
+  if (endAt(f, at)) return at;
+  const char c = f.bytes[at];
+  if (c == ',' || c == '\n') return at + 1;
+  if (c == '\r') return (!endAt(f, at + 1) && f.bytes[at + 1] == '\n') ? at + 2 : at + 1;
+  return at;
+}
+
+std::size_t skipToDelimiter(const OpenTextFile& f, std::size_t at) {
+  while (!endAt(f, at) && f.bytes[at] != ',' && !isLineEnd(f.bytes[at])) ++at;
+  return at;
+}
+
+std::string quotedItem(OpenTextFile& f, std::size_t at) {
+  std::string item;
+  ++at;  // the opening quote
+  while (!endAt(f, at) && f.bytes[at] != '"' && !isLineEnd(f.bytes[at])) {
+    if (item.size() < kMaxItemLength) item.push_back(f.bytes[at]);
+    ++at;
+  }
+  if (!endAt(f, at) && f.bytes[at] == '"') ++at;
+  f.position = skipDelimiter(f, skipToDelimiter(f, at));
+  return item;
+}
+
+std::string plainItem(OpenTextFile& f, std::size_t at) {
+  const std::size_t end = skipToDelimiter(f, at);
+  std::string item = f.bytes.substr(at, std::min(end - at, kMaxItemLength));
+  while (!item.empty() && item.back() == ' ') item.pop_back();
+  f.position = skipDelimiter(f, end);
+  return item;
+}
+
+std::string paddedTo(std::string_view text, std::size_t width) {
+  std::string out(text);
+  out.resize(std::max(width, out.size()), ' ');
+  return out;
+}
+
+// "CAT" -> "CAT         ", "SET1.STM" -> "SET1     STM".
+std::string listingEntry(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  return paddedTo(name.substr(0, dot), 8) + " " + paddedTo(extension, 3);
+}
+
+}  // namespace
+
+ImageFileView parseImageFile(std::span<const std::uint8_t> file, std::string_view name) {
+  if (file.empty() || file[0] != kImageMark) fail(errc::kBadFileMode, name);
+  if (file.size() < kImageHeaderBytes) fail(errc::kInputPastEnd, name);
+  ImageFileView view;
+  view.segment = word(file, 1);
+  view.offset = word(file, 3);
+  const std::size_t length = word(file, 5);
+  if (file.size() - kImageHeaderBytes < length) fail(errc::kInputPastEnd, name);
+  view.data = file.subspan(kImageHeaderBytes, length);
+  return view;
+}
+
+void loadScreenFile(Machine& m, std::string_view name) {
+  const std::vector<std::uint8_t> file = readImageFile(m, name);
+  const ImageFileView image = parseImageFile(file, name);
+  if (std::size_t{image.offset} + image.data.size() > m.screen.size()) {
+    fail(errc::kFileTooBig, name);
+  }
+  std::copy(image.data.begin(), image.data.end(), m.screen.begin() + image.offset);
+}
+
+void loadImageFile(Machine& m, std::string_view name, std::span<std::uint8_t> buffer) {
+  const std::vector<std::uint8_t> file = readImageFile(m, name);
+  const ImageFileView image = parseImageFile(file, name);
+  if (image.data.size() > buffer.size()) fail(errc::kFileTooBig, name);
+  std::copy(image.data.begin(), image.data.end(), buffer.begin());
+}
+
+std::vector<std::uint8_t> makeImageFile(std::uint16_t segment, std::uint16_t offset,
+                                        std::span<const std::uint8_t> data) {
+  if (data.size() > 0xFFFF) {
+    throw FatalError{errc::kIllegalCall, "makeImageFile: more data than a length word holds"};
+  }
+  std::vector<std::uint8_t> out;
+  out.reserve(kImageHeaderBytes + data.size() + kRecordBytes);
+  out.push_back(kImageMark);
+  putWord(out, segment);
+  putWord(out, offset);
+  putWord(out, static_cast<std::uint16_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  out.push_back(kEndOfFileMark);
+  out.resize((out.size() + kRecordBytes - 1) / kRecordBytes * kRecordBytes, 0);
+  return out;
+}
+
+void saveScreenFile(Machine& m, std::string_view name) {
+  charge(m, cost::kFileOpen);
+  const std::vector<std::uint8_t> file = makeImageFile(kScreenSegment, 0, m.screen);
+  // Resolved first: the file the save replaces keeps its host spelling.
+  const std::filesystem::path path = m.drive.hostPath(name);
+  m.drive.writeFile(name, file);
+  chargeRecords(m, file.size());
+  m.host.logEvent(m.clock.now, "save " + path.string());
+}
+
+void openTextFile(Machine& m, std::string_view name) {
+  if (m.textFile) fail(errc::kFileAlreadyOpen, name);
+  charge(m, cost::kFileOpen);
+  const std::vector<std::uint8_t> bytes = m.drive.readFile(name);
+  chargeRecords(m, bytes.size());
+  m.textFile = OpenTextFile{std::string(name), std::string(bytes.begin(), bytes.end()), 0};
+}
+
+bool atEndOfText(const OpenTextFile& file) {
+  return endAt(file, skipSeparators(file, file.position));
+}
+
+std::string readTextItem(OpenTextFile& file) {
+  const std::size_t start = skipSeparators(file, file.position);
+  file.position = start;
+  if (endAt(file, start)) fail(errc::kInputPastEnd, file.name);
+  return file.bytes[start] == '"' ? quotedItem(file, start) : plainItem(file, start);
+}
+
+bool atEndOfFile(Machine& m) { return atEndOfText(openFile(m, "atEndOfFile")); }
+
+std::string readItem(Machine& m) { return readTextItem(openFile(m, "readItem")); }
+
 void closeFile(Machine& m) { m.textFile.reset(); }
-void listFiles(Machine&, std::string_view pattern) {
-  throw DiskError{errc::kFileNotFound, std::string(pattern)};
+
+void listFiles(Machine& m, std::string_view pattern) {
+  charge(m, cost::kFileOpen);
+  const std::vector<std::string> names = m.drive.list(pattern);
+  if (names.empty()) fail(errc::kFileNotFound, pattern);
+  constexpr int kScreenColumns = 40;
+  constexpr int kEntrySpacing = 13;  // an entry and the blank after it
+  for (const std::string& name : names) {
+    printText(m, listingEntry(name));
+    if (cursorColumn(m) - 1 + kEntrySpacing < kScreenColumns) {
+      printText(m, " ");
+    } else {
+      printLine(m, "");
+    }
+  }
+  if (cursorColumn(m) != 1) printLine(m, "");
 }
 
 }  // namespace cw

@@ -8,9 +8,16 @@
 //   offset 3  2 bytes  offset within the segment
 //   offset 5  2 bytes  length n of the data
 //   offset 7  n bytes  the data
-// A writer adds 0x1A and pads to a whole 128-byte record; readers read n
-// bytes and ignore the rest. Errors: missing 53, not 0xFD 54, shorter than
-// n 62, data that would run past the destination 50 (nothing is stored).
+// A writer adds 0x1A and pads with zero bytes to a whole 128-byte record;
+// readers read n bytes and ignore the rest, so unpadded files load too.
+// Errors: missing 53, empty or not 0xFD 54, shorter than 7 + n bytes 62.
+// Data that would run past the destination (n larger than the buffer, or
+// offset + n past the 16,384 bytes of the screen) is refused with 50 and
+// nothing at all is stored: a half-loaded screen or block would be worse
+// than the old one.
+//
+// Every file operation charges cost::kFileOpen, and cost::kFileRecord for
+// each 128-byte record (or part of one) read or written.
 
 #include <cstdint>
 #include <span>
@@ -27,21 +34,51 @@ void loadImageFile(Machine& m, std::string_view name, std::span<std::uint8_t> bu
 void saveScreenFile(Machine& m, std::string_view name);  // the whole screen memory
 
 // The memory-image format itself, for the disk generator and the readers.
+// Data longer than 65,535 bytes cannot be described: FatalError 5.
 std::vector<std::uint8_t> makeImageFile(std::uint16_t segment, std::uint16_t offset,
                                         std::span<const std::uint8_t> data);
 
-// Sequential text files. Items end at a comma or a line end (CR, CR LF or
-// LF), leading blanks are skipped, a double-quoted item keeps its commas and
-// blanks, an item holds at most 255 characters. One file is open at a time.
+struct ImageFileView {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+  std::span<const std::uint8_t> data;  // the n data bytes, inside the file's bytes
+};
+// Reads the header of a memory-image file held in memory; throws DiskError
+// 54 or 62 (with `name`) as the loaders do. Used by the loaders and fuzzing.
+ImageFileView parseImageFile(std::span<const std::uint8_t> file, std::string_view name);
+
+// Sequential text files, read whole at the open. One file is open at a
+// time: a second open is DiskError 55; closing with none open does nothing.
+//
+// Items:
+// - Blanks and line ends (CR, CR LF or LF) before an item are skipped, so
+//   a blank line is no item; an item ends at a comma or a line end.
+// - An unquoted item loses its trailing blanks.
+// - An item beginning with a double quote runs to the closing quote and may
+//   hold commas and blanks; an unclosed quote ends at the line end. What
+//   follows the closing quote up to the next comma or line end is dropped.
+// - An item keeps its first 255 characters; the rest, up to the comma or
+//   line end that ends it, is dropped, so one line never becomes two items.
+// - A byte 0x1A ends the file, wherever it stands. Other bytes (NUL too)
+//   are characters like any other.
+// atEndOfFile is true once only blanks and line ends remain: a file of one
+// item per line gives as many items as it has lines, with or without a
+// final line end, and trailing blank lines add none. readItem at the end is
+// DiskError 62. Calling either with no file open is FatalError 5.
 void openTextFile(Machine& m, std::string_view name);
 bool atEndOfFile(Machine& m);
 std::string readItem(Machine& m);
 void closeFile(Machine& m);
 
+// The item rules on a file held in memory, for the two above and fuzzing.
+bool atEndOfText(const OpenTextFile& file);
+std::string readTextItem(OpenTextFile& file);
+
 // Writes the names matching the pattern from the text cursor: each entry 12
 // characters (name padded to 8, a blank, the extension padded to 3), then a
 // blank if the cursor column (from 0) + 13 < 40, else a line end; the last
-// line is ended. Nothing matching is DiskError 53.
+// line is ended unless the cursor is at its start. Sorted by name. Nothing
+// matching is DiskError 53. Called by the picture listing of the file menu.
 void listFiles(Machine& m, std::string_view pattern);
 
 }  // namespace cw
