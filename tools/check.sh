@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what is missing, checks the formatting, builds and runs every
+# test: the normal build, the sanitizer build, the fuzzers for a short run,
+# and the end-to-end test in a real window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+tools/install-deps.sh
+
+echo "== format"
+git ls-files '*.cpp' '*.hpp' | xargs --no-run-if-empty clang-format --dry-run -Werror
+
+echo "== build and test (RelWithDebInfo)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== build and test (address and undefined-behaviour sanitizers)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCW_SANITIZE=ON \
+  -DCW_WITH_BENCH=OFF >/dev/null
+ninja -C build-asan -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== fuzzers"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DCW_FUZZ=ON -DCW_WITH_TESTS=OFF -DCW_WITH_BENCH=OFF \
+  -DCW_WITH_SDL=OFF >/dev/null
+ninja -C build-fuzz -j"$jobs"
+shopt -s nullglob
+for fuzzer in build-fuzz/fuzz_*; do
+  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  # New inputs go to a scratch corpus; a committed seed corpus is only read.
+  corpus=("build-fuzz/corpus-$name")
+  mkdir -p "${corpus[0]}"
+  [ -d "fuzz/corpus/$name" ] && corpus+=("fuzz/corpus/$name")
+  echo "-- $name"
+  if ! "$fuzzer" -runs=20000 -seed=1 "${corpus[@]}" >"build-fuzz/$name.log" 2>&1; then
+    cat "build-fuzz/$name.log"
+    echo "check: $name failed"
+    exit 1
+  fi
+  tail -n 1 "build-fuzz/$name.log"
+done
+
+if [ -x tests/e2e/run.sh ] || [ -f tests/e2e/run.sh ]; then
+  echo "== end-to-end test in a window"
+  bash tests/e2e/run.sh
+fi
+
+echo "== all checks passed"

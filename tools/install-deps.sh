@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on Debian or Ubuntu, with
+# apt-get (through sudo when not root). Installs only what is missing, so a
+# second run is quick.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
+  clang clang-format
+  xvfb xauth xdotool x11-apps imagemagick
+)
+# clang's libFuzzer runtime has a package of its own on newer releases.
+optional=(libclang-rt-dev)
+
+installed() { dpkg -s "$1" >/dev/null 2>&1; }
+# An optional package counts only where the release has it.
+optional_missing() {
+  for p in "${optional[@]}"; do
+    if ! installed "$p" && apt-cache show "$p" >/dev/null 2>&1; then
+      echo "$p"
+    fi
+  done
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  installed "$p" || missing+=("$p")
+done
+mapfile -t extra < <(optional_missing)
+if [ ${#missing[@]} -eq 0 ] && [ ${#extra[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+echo "install-deps: installing ${missing[*]} ${extra[*]}"
+"${sudo[@]}" apt-get update
+mapfile -t extra < <(optional_missing)
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" "${extra[@]}"
