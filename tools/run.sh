@@ -11,7 +11,7 @@ ninja -C build -j"$(nproc)" crayonwhirligig
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display here; running tools/demo.script and writing its screens into out/"
-  rm -rf out
+  rm -f out/*.png out/events.log
   mkdir -p out
   build/crayonwhirligig --script tools/demo.script --log out/events.log "$@"
   ls out
