@@ -150,6 +150,19 @@ TEST_F(Graphics, DrawLineFromFarOffTheScreenKeepsItsSlope) {
   }
 }
 
+// Clipped where the true line passes exactly between two rows: the first
+// visible pixel rounds as it would on the whole line, toward the far start.
+TEST_F(Graphics, DrawLineClippedAtAHalfPixelRoundsAsTheWholeLine) {
+  drawLine(m, -1001, -500, 317, 159, 3);  // slope 1/2, y = 1/2 at x = 0
+  EXPECT_EQ(getPixel(m, 0, 0), 3);
+  EXPECT_EQ(getPixel(m, 0, 1), 0);
+  putPixel(m.screen, 0, 0, 0);
+  const ScreenMemory far = m.screen;
+  clearScreen(m);
+  drawLine(m, 1, 1, 317, 159, 3);  // the same line from its first lattice point on the screen
+  EXPECT_EQ(far, m.screen);
+}
+
 TEST_F(Graphics, DrawingChargesForThePixelsSetOnTheScreen) {
   struct Case {
     void (*draw)(Machine&);
@@ -206,18 +219,27 @@ TEST_F(Graphics, FillBoxFillsCornersInclusiveAndLeavesByteNeighbours) {
 // ---- Flood fill ------------------------------------------------------------
 
 TEST_F(Graphics, FillPaintsEverythingBehindTheBorderWhateverItsColour) {
-  clearScreen(m);
-  drawBox(m, 10, 10, 60, 40, 2);
-  // Inside: a wall of the fill colour itself, splitting the box in two, and a
-  // blob of another colour. Both are painted over, and the fill goes through.
-  drawLine(m, 30, 11, 30, 39, 1);
-  fillBox(m, 40, 20, 45, 25, 3);
-  floodFill(m, 20, 20, 1, 2);
-  for (int y = 0; y < 60; ++y) {
-    for (int x = 0; x < 80; ++x) {
-      const bool inside = x > 10 && x < 60 && y > 10 && y < 40;
-      const bool outline = !inside && x >= 10 && x <= 60 && y >= 10 && y <= 40;
-      EXPECT_EQ(getPixel(m, x, y), inside ? 1 : outline ? 2 : 0) << x << "," << y;
+  // Inside an outline of colour 2: a wall of the fill colour itself, splitting
+  // the box in two, and a blob of another colour. Both are painted over and the
+  // fill goes through them, from either side and from the wall itself.
+  const int starts[][2] = {{20, 20}, {50, 30}, {30, 20}};
+  for (const auto& start : starts) {
+    clearScreen(m);
+    drawBox(m, 10, 10, 60, 40, 2);
+    drawLine(m, 30, 11, 30, 39, 1);
+    fillBox(m, 40, 20, 45, 25, 3);
+    const VirtualNs before = m.clock.now;
+    floodFill(m, start[0], start[1], 1, 2);
+    EXPECT_EQ(m.clock.now - before, 49 * 29 * cost::kFillPixel);
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 80; ++x) {
+        const bool inside = x > 10 && x < 60 && y > 10 && y < 40;
+        const bool outline = !inside && x >= 10 && x <= 60 && y >= 10 && y <= 40;
+        ASSERT_EQ(getPixel(m, x, y), inside    ? 1
+                                     : outline ? 2
+                                               : 0)
+            << "from " << start[0] << "," << start[1] << " at " << x << "," << y;
+      }
     }
   }
 }
