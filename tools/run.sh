@@ -6,15 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The same build as tools/check.sh, so that running one after the other
+# rebuilds nothing.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build -j"$(nproc)" crayonwhirligig
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display here; running tools/demo.script and writing its screens into out/"
   rm -f out/*.png out/events.log
   mkdir -p out
-  build/crayonwhirligig --script tools/demo.script --log out/events.log "$@"
+  status=0
+  build/crayonwhirligig --script tools/demo.script --log out/events.log "$@" || status=$?
+  echo "run: the demonstration's screens and event log, in out/:"
   ls out
-  exit 0
+  exit "$status"
 fi
 exec build/crayonwhirligig "$@"

@@ -209,14 +209,23 @@ std::string formatMilliseconds(VirtualNs ns) {
   return text + "." + fraction;
 }
 
+std::string bracketed(std::string_view name) {
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+  // "<" + std::string(...) + ">".
+  std::string word(1, '<');
+  word.append(name);
+  word.push_back('>');
+  return word;
+}
+
 // The `key` line's word for one key that is not plain text.
 std::string keyWord(const std::string& key) {
   for (const NamedKey& k : kNamedKeys) {
-    if (k.key == key) return "<" + std::string(k.name) + ">";
+    if (k.key == key) return bracketed(k.name);
   }
   const auto code = [](char c) { return std::to_string(static_cast<unsigned char>(c)); };
-  if (key.size() == 1 && key[0] != '\0') return "<Code " + code(key[0]) + ">";
-  if (key.size() == 2 && key[0] == '\0') return "<Ext " + code(key[1]) + ">";
+  if (key.size() == 1 && key[0] != '\0') return bracketed("Code " + code(key[0]));
+  if (key.size() == 2 && key[0] == '\0') return bracketed("Ext " + code(key[1]));
   throw std::invalid_argument("not a key pollKey can hand out");
 }
 
