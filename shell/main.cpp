@@ -75,9 +75,10 @@ Script format (one step a line, # starts a comment):
   dump FILE          write the screen memory as a memory-image file
   png FILE           write what the screen shows as a 320x200 PNG
   quit               close the program as a closed window would
-Each step happens at the program's first input after the waits before it;
-after the last step the program is closed. A malformed script is reported
-with its line number and nothing runs (exit status 2).
+A step's time is the sum of the waits before it, counted from the start;
+it happens at the program's first input at or after that time. At the
+first input after the last step's time the program is closed. A malformed
+script is reported with its line number and nothing runs (exit status 2).
 
 Event log: one line per event, virtual milliseconds first:
   1234 beep | save PATH | print PATH | fatal CODE MESSAGE
@@ -269,6 +270,10 @@ int runScript(const Options& o, const char* argv0) {
   }
   std::ofstream logFile;
   if (!o.log.empty()) {
+    // Missing folders are made, as for the script's dump and png files.
+    std::error_code ignored;
+    if (fs::path(o.log).has_parent_path())
+      fs::create_directories(fs::path(o.log).parent_path(), ignored);
     logFile.open(o.log, std::ios::trunc);
     if (!logFile) {
       std::cerr << "crayonwhirligig: cannot write the log " << o.log << '\n';
