@@ -3,7 +3,8 @@
 // over from one string to the next.
 //
 //   C n        colour n (0-3) for the lines that follow
-//   S n        scale n (1-255): a step is trunc(scale * count / 4) pixels
+//   S n        scale n (1-255): a move of count steps is trunc(scale * count
+//              / 4) pixels, truncated toward zero
 //   M x,y      line to the absolute pixel (x, y); with a sign before x
 //              ("M+5,-3", "M-5,3") both numbers are relative, in steps
 //   U D L R n  up, down, left, right n steps (n omitted: 1; 0: the pen's

@@ -234,7 +234,10 @@ void printLine(Machine& m, std::string_view text) {
 
 void printNumber(Machine& m, int n) {
   const long long value = n;
-  printText(m, (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ");
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += std::to_string(value < 0 ? -value : value);
+  text += ' ';
+  printText(m, text);
 }
 
 void printNumber2(Machine& m, int n) {
