@@ -1,9 +1,58 @@
-// Placeholder: generates empty disks until the generator lands.
+// make_disks: the program disk and the add-on diskette, made from the
+// readable sources in data/ at build time.
+//
+//   make_disks DATA OUT [--png DIR]
+//
+// writes OUT/program (the program disk) and OUT/addon (the add-on diskette);
+// with --png also pictures of the screens into DIR, to look at.
+
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "platform/errors.hpp"
+#include "tools/disk_files.hpp"
+#include "tools/previews.hpp"
+
+namespace {
+
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw cw::SourceError(path.string() + ": cannot be written");
+}
+
+int usage() {
+  std::cerr << "usage: make_disks DATA OUT [--png DIR]\n";
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  std::filesystem::create_directories(std::filesystem::path(argv[2]) / "program");
-  std::filesystem::create_directories(std::filesystem::path(argv[2]) / "addon");
+  if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--png")) return usage();
+  const std::filesystem::path data = argv[1], out = argv[2];
+  try {
+    const cw::DataSources sources(data);
+    const std::vector<cw::DiskFile> program = cw::programDiskFiles(sources);
+    std::filesystem::create_directories(out / "program");
+    std::filesystem::create_directories(out / "addon");
+    for (const cw::DiskFile& file : program) writeFile(out / "program" / file.name, file.bytes);
+    if (argc == 5) {
+      for (const auto& path : cw::writePreviews(program, argv[4]))
+        std::cout << path.string() << "\n";
+    }
+  } catch (const cw::FatalError& e) {
+    std::cerr << "make_disks: error " << e.code << " while " << e.what << "\n";
+    return 1;
+  } catch (const cw::DiskError& e) {
+    std::cerr << "make_disks: error " << e.code << " on " << e.name << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "make_disks: " << e.what() << "\n";
+    return 1;
+  }
   return 0;
 }

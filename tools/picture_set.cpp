@@ -1,0 +1,106 @@
+#include "tools/picture_set.hpp"
+
+#include <algorithm>
+
+namespace cw {
+namespace {
+
+struct Step {
+  int dx, dy;
+};
+
+bool moveStep(char c, Step& step) {
+  switch (c) {
+    case 'u': step = {0, -1}; return true;
+    case 'd': step = {0, 1}; return true;
+    case 'l': step = {-1, 0}; return true;
+    case 'r': step = {1, 0}; return true;
+    case 'e': step = {1, -1}; return true;
+    case 'f': step = {1, 1}; return true;
+    case 'g': step = {-1, 1}; return true;
+    case 'h': step = {-1, -1}; return true;
+    default: return false;
+  }
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+PictureExtent pictureExtent(std::string_view moves, const SourceLine& where) {
+  if (moves.empty()) failAt(where, "an empty picture");
+  if (moves.size() > kMaxPictureLength) failAt(where, "a picture holds at most 255 characters");
+  PictureExtent extent;
+  bool drewAny = false;
+  int x = 0, y = 0;
+  std::size_t i = 0;
+  while (i < moves.size()) {
+    const bool blank = moves[i] == 'b';
+    if (blank) ++i;
+    Step step{};
+    if (i == moves.size() || !moveStep(moves[i], step)) {
+      failAt(where,
+             "expected a move letter (u d l r e f g h) at character " + std::to_string(i + 1));
+    }
+    ++i;
+    int count = 0;
+    std::size_t digits = 0;
+    while (i < moves.size() && isDigit(moves[i]) && digits < 4) {
+      count = count * 10 + (moves[i++] - '0');
+      ++digits;
+    }
+    if (digits == 0) count = 1;
+    if (count == 0 || (i < moves.size() && isDigit(moves[i]))) {
+      failAt(where, "a count of steps is 1 to 9999");
+    }
+    const int endX = x + step.dx * count, endY = y + step.dy * count;
+    if (!blank) {
+      if (!drewAny) extent = {x, x, y, y};
+      drewAny = true;
+      extent.left = std::min({extent.left, x, endX});
+      extent.right = std::max({extent.right, x, endX});
+      extent.top = std::min({extent.top, y, endY});
+      extent.bottom = std::max({extent.bottom, y, endY});
+    }
+    x = endX;
+    y = endY;
+  }
+  if (!drewAny) failAt(where, "a picture that draws nothing");
+  return extent;
+}
+
+std::vector<std::string> readPictureSet(std::span<const SourceLine> lines) {
+  std::vector<std::string> pictures;
+  for (const SourceLine& line : lines) {
+    const std::vector<Token> tokens = tokenize(line);
+    if (tokens.empty()) continue;
+    if (tokens.size() > 1 || tokens.front().quoted) {
+      failAt(line, "one picture a line, without blanks or quotes");
+    }
+    const std::string& moves = tokens.front().text;
+    const PictureExtent e = pictureExtent(moves, line);
+    if (e.left < kPictureBox.left || e.right > kPictureBox.right || e.top < kPictureBox.top ||
+        e.bottom > kPictureBox.bottom) {
+      failAt(line, "the picture reaches x " + std::to_string(e.left) + ".." +
+                       std::to_string(e.right) + ", y " + std::to_string(e.top) + ".." +
+                       std::to_string(e.bottom) +
+                       " from its origin; it must stay within x -6..34, "
+                       "y -30..2");
+    }
+    pictures.push_back(moves);
+  }
+  if (pictures.empty())
+    throw SourceError(lines.empty() ? "a picture set" : lines.front().file + ": no pictures");
+  if (pictures.size() > static_cast<std::size_t>(kMaxPictures)) {
+    failAt(lines.back(), "a set holds at most 81 pictures");
+  }
+  return pictures;
+}
+
+std::string pictureSetFile(std::span<const std::string> pictures) {
+  std::string file;
+  for (const std::string& p : pictures) file += p + "\r\n";
+  return file;
+}
+
+}  // namespace cw

@@ -1,0 +1,37 @@
+#pragma once
+// Checking a picture set before it goes on a disk. A picture is a string
+// of moves: an optional "b" (move without drawing), one of u d l r e f g h
+// and an optional count of steps, nothing else. The picture menu shows a
+// picture at one pixel per step and lifts it off as the box from 6 pixels
+// left of its origin to 34 right and from 30 above to 2 below, so whatever
+// is drawn outside that box would be left behind when the child moves it.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/source_text.hpp"
+
+namespace cw {
+
+// Where the drawn lines of a picture reach, from its origin, y down.
+struct PictureExtent {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+constexpr PictureExtent kPictureBox{-6, 34, -30, 2};
+constexpr int kMaxPictures = 81;
+constexpr std::size_t kMaxPictureLength = 255;
+
+// Throws SourceError (through `where`) for a string that is not a picture.
+PictureExtent pictureExtent(std::string_view moves, const SourceLine& where);
+
+// The pictures of a set source: one a line, "#" comments and blank lines
+// skipped; each checked for its characters, its length and its box.
+std::vector<std::string> readPictureSet(std::span<const SourceLine> lines);
+
+// The set file as the program reads it: one picture a line, CR LF ended.
+std::string pictureSetFile(std::span<const std::string> pictures);
+
+}  // namespace cw
