@@ -21,5 +21,8 @@ void toggleAnchorMark(Program& p);
 // Return as soon as the button is up; the pointer is not moved meanwhile.
 void waitBottomRelease(Program& p);
 void waitTopRelease(Program& p);
+// Returns as soon as the bottom button is down (at once if it is held):
+// the calibration and the help pages wait for a press this way.
+void waitBottomPress(Program& p);
 
 }  // namespace cw

@@ -1,0 +1,9 @@
+#include "storage/file_menu.hpp"
+
+namespace cw {
+
+// Placeholder until the file menu lands: returns at once, leaving the menu
+// as it was.
+void showFileMenu(Program&) {}
+
+}  // namespace cw

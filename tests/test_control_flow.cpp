@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/files.hpp"
+#include "platform/script/script_host.hpp"
+#include "shell/run.hpp"
+#include "tests/shell_fixture.hpp"
+
+namespace cw {
+namespace {
+
+using namespace shelltest;
+
+// Plays a script, and lets a test look at (or break into) every input call.
+class WatchingHost : public Host {
+ public:
+  WatchingHost(const std::string& script, std::ostream& log) : script_(parseScript(script), log) {}
+  std::function<void(Button, VirtualNs)> onButton;  // before each button read
+  std::function<void()> onInput;                    // before every input call
+
+  RawStick readJoystick(VirtualNs now) override {
+    if (onInput) onInput();
+    return script_.readJoystick(now);
+  }
+  bool buttonDown(Button b, VirtualNs now) override {
+    if (onInput) onInput();
+    if (onButton) onButton(b, now);
+    return script_.buttonDown(b, now);
+  }
+  std::string pollKey(VirtualNs now) override {
+    if (onInput) onInput();
+    return script_.pollKey(now);
+  }
+  void beep(VirtualNs now) override { script_.beep(now); }
+  void frame(const ScreenMemory& s, const Colours& c, VirtualNs now) override {
+    script_.frame(s, c, now);
+  }
+  void logEvent(VirtualNs now, const std::string& event) override { script_.logEvent(now, event); }
+
+ private:
+  ScriptHost script_;
+};
+
+struct ProgramRun {
+  TestDisk disk;
+  TempDir data;
+  std::ostringstream log;
+  std::unique_ptr<Machine> machine;
+  int exitCode = -1;
+  std::optional<Program> program;
+
+  void operator()(WatchingHost& host, const std::function<void(Machine&)>& before = {}) {
+    machine = std::make_unique<Machine>(host, DiskDrive(disk.path(), data.path(), data.path()));
+    if (before) before(*machine);
+    exitCode = runProgram(*machine, [&](const Program& p) { program.emplace(p); });
+  }
+  const ScreenMemory& screen() const { return machine->screen; }
+  std::filesystem::path autosave() const { return data / "AUTOSAVE"; }
+};
+
+// The deepest stack seen by an input call: the address of the host's own
+// frame (the real stack, also where a sanitizer moves locals elsewhere).
+std::uintptr_t frameAddress() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+
+TEST(ControlFlow, ThousandsOfTripsToThePadAndBackKeepTheStackFlat) {
+  ProgramRun run;
+  // The top button held on the menu: every pass flips to the pad, whose
+  // tool finds the button down and comes straight back.
+  WatchingHost host(calibrated() + "press top\nwait 100000000\n", run.log);
+  constexpr int kTopReads = 4000;
+  int topReads = 0;
+  std::uintptr_t early = UINTPTR_MAX, late = UINTPTR_MAX;
+  host.onInput = [&] {
+    if (topReads == 0) return;
+    std::uintptr_t& deepest = topReads < kTopReads / 10 ? early : late;
+    deepest = std::min(deepest, frameAddress());
+  };
+  int trips = 0;
+  bool wasOnPad = false;
+  host.onButton = [&](Button b, VirtualNs) {
+    if (b != Button::Top) return;
+    if (++topReads > kTopReads) throw WindowClosed{};
+    // Cell 0 is shown inverted on the menu; the pad is blank there.
+    const bool onPad = pixelAt(run.screen(), 21, 23) == 0;
+    if (onPad && !wasOnPad) ++trips;
+    wasOnPad = onPad;
+  };
+  run(host);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_GE(trips, 1000);
+  ASSERT_NE(early, UINTPTR_MAX);
+  ASSERT_NE(late, UINTPTR_MAX);
+  // A call back into the menu for each trip would add a frame or more per
+  // trip: thousands of them by the end.
+  EXPECT_GE(late + 512, early) << "the stack grew by " << (early - late) << " bytes";
+}
+
+// The freehand tool (cell 0, picked at start-up) draws a line on the pad.
+const std::string kDrawOnThePad = calibrated() + "click top\nwait 500\n" + stickAt(100, 100) +
+                                  "wait 100\npress bottom\nwait 200\n" + stickAt(150, 110) +
+                                  "wait 200\nrelease bottom\nwait 300\n";
+
+ScreenMemory loadSaved(const std::filesystem::path& file) {
+  const std::vector<std::uint8_t> bytes = readFileBytes(file);
+  const ImageFileView image = parseImageFile(bytes, file.string());
+  ScreenMemory s{};
+  std::copy(image.data.begin(), image.data.end(), s.begin());
+  return s;
+}
+
+bool showsStarAt(const ScreenMemory& s, int x, int y) {
+  for (int j = 0; j < 13; ++j) {
+    for (int i = 0; i < 13; ++i) {
+      if (starPixel(i, j) && pixelAt(s, x + i, y + j) == 0) return false;
+    }
+  }
+  return true;
+}
+
+TEST(Ending, ClosingOnThePadKeepsTheDrawingWithoutThePointer) {
+  ProgramRun run;
+  WatchingHost host(kDrawOnThePad, run.log);
+  run(host);
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_TRUE(run.program);
+  EXPECT_TRUE(run.program->padActive);
+  ASSERT_TRUE(std::filesystem::exists(run.autosave()));
+  const ScreenMemory saved = loadSaved(run.autosave());
+  EXPECT_EQ(pixelAt(saved, 106, 106), 3) << "the line's start";
+  EXPECT_EQ(pixelAt(saved, 156, 116), 3) << "and its end";
+  EXPECT_FALSE(showsStarAt(saved, 150, 110));
+  EXPECT_EQ(pixelAt(saved, 150, 110), 0) << "a corner of the star";
+  EXPECT_EQ(pixelAt(saved, 162, 122), 0);
+}
+
+TEST(Ending, ClosingOnTheMenuKeepsThePadAsItWasLeft) {
+  ProgramRun run;
+  WatchingHost host(kDrawOnThePad + "click top\nwait 1000\n", run.log);
+  run(host);
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_TRUE(run.program);
+  EXPECT_FALSE(run.program->padActive);
+  ASSERT_TRUE(std::filesystem::exists(run.autosave()));
+  const ScreenMemory saved = loadSaved(run.autosave());
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const std::size_t at = 4 + static_cast<std::size_t>(y) * 80 + static_cast<std::size_t>(x / 4);
+      ASSERT_EQ(pixelAt(saved, x, y), (run.program->padImage[at] >> pixelShift(x)) & 3);
+    }
+  }
+  EXPECT_EQ(pixelAt(saved, 106, 106), 3);
+}
+
+TEST(Ending, ABlankPadIsNotKept) {
+  ProgramRun run;
+  WatchingHost host(calibrated() + "click top\nwait 1000\n", run.log);
+  run(host);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(run.data.path()));
+}
+
+TEST(Ending, AFatalErrorIsReportedAndTheDrawingKept) {
+  ProgramRun run;
+  WatchingHost host(kDrawOnThePad + "wait 100000\n", run.log);
+  bool failed = false;
+  host.onButton = [&](Button, VirtualNs now) {
+    if (!failed && now > 12'000'000'000) {
+      failed = true;
+      throw FatalError{errc::kDeviceIoError, "reading the test's broken device"};
+    }
+  };
+  ::testing::internal::CaptureStderr();
+  run(host);
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(stderrText.find("error 57"), std::string::npos) << stderrText;
+  EXPECT_NE(run.log.str().find("fatal 57 Device I/O error (reading the test's broken device)"),
+            std::string::npos)
+      << run.log.str();
+  ASSERT_TRUE(std::filesystem::exists(run.autosave()));
+  EXPECT_EQ(pixelAt(loadSaved(run.autosave()), 106, 106), 3);
+  EXPECT_TRUE(showsText(run.screen(), 8, 2, "Crayonwhirligig had to stop."));
+  EXPECT_TRUE(showsText(run.screen(), 10, 2, "Error 57: Device I/O error"));
+  EXPECT_TRUE(showsText(run.screen(), 11, 2, "reading the test's broken device"));
+  EXPECT_TRUE(showsText(run.screen(), 13, 2, "The drawing is kept as AUTOSAVE."));
+}
+
+TEST(Ending, AFailedAutosaveIsReportedOnceAndTheProgramStillEnds) {
+  ProgramRun run;
+  WatchingHost host(kDrawOnThePad, run.log);
+  ::testing::internal::CaptureStderr();
+  run(host, [](Machine& m) {
+    m.drive.injectFault({DriveFault::When::Write, errc::kWriteProtected, -1});
+  });
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(stderrText.find("could not be kept as AUTOSAVE: error 70"), std::string::npos)
+      << stderrText;
+  EXPECT_FALSE(std::filesystem::exists(run.autosave()));
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "tests/shell_fixture.hpp"
+
+namespace cw {
+namespace {
+
+using namespace shelltest;
+
+std::string stick(int x, int y) {
+  return "stick " + std::to_string(x) + " " + std::to_string(y) + "\n";
+}
+
+// The first corner is clicked once the title and the files are done.
+std::string twoCorners(int x1, int y1, int x2, int y2) {
+  return stick(x1, y1) + "wait 5000\nclick bottom\nwait 100\n" + stick(x2, y2) +
+         "click bottom\nwait 3000\n";
+}
+
+bool showsUpperLeftPrompt(const ScreenMemory& s) {
+  return showsText(s, 8, 4, "Move joystick to upper left corner") &&
+         showsText(s, 9, 4, "and press lower button.");
+}
+bool showsLowerRightPrompt(const ScreenMemory& s) {
+  return showsText(s, 11, 4, "Move joystick to lower right corner") &&
+         showsText(s, 12, 4, "and press lower button.");
+}
+
+TEST(Calibration, EachAxisMustSpanTwentyRawUnits) {
+  struct Case {
+    int x1, y1, x2, y2;
+    bool passes;
+    const char* what;
+  };
+  const Case cases[] = {
+      {100, 100, 120, 120, true, "exactly +20 on both axes"},
+      {100, 100, 119, 120, false, "+19 across"},
+      {100, 100, 120, 119, false, "+19 down"},
+      {500, 500, 100, 100, false, "axes reversed"},
+      {100, 500, 500, 100, false, "one axis reversed"},
+      {300, 300, 300, 300, false, "no stick: the same reading at both corners"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScenarioResult r = runOnTestDisk(twoCorners(c.x1, c.y1, c.x2, c.y2));
+    ASSERT_TRUE(r.program);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.program->joyLeft, c.x1);
+    EXPECT_EQ(r.program->joyTop, c.y1);
+    EXPECT_EQ(r.program->joyRight, c.x2);
+    EXPECT_EQ(r.program->joyBottom, c.y2);
+    // One beep either way: the error's, or the menu's first pick.
+    EXPECT_EQ(countEvents(r, "beep"), 1);
+    if (c.passes) {
+      EXPECT_EQ(pixelAt(r.screen, 21, 23), 3) << "the menu is up with cell 0 highlighted";
+      EXPECT_FALSE(showsText(r.screen, 14, 8, "Joystick error"));
+    } else {
+      EXPECT_TRUE(showsText(r.screen, 14, 8, "Joystick error"));
+      EXPECT_TRUE(showsUpperLeftPrompt(r.screen)) << "asked again";
+      EXPECT_EQ(pixelAt(r.screen, 40, 40), 3) << "the frame is drawn again";
+      EXPECT_EQ(pixelAt(r.screen, 44, 12), 3) << "with the upper left square";
+      EXPECT_TRUE(blankFrom(r.screen, 11, 1)) << "the lower right prompt is not up yet";
+    }
+  }
+}
+
+TEST(Calibration, ARepeatedAttemptKeepsTheMessageAndAHeldButtonReadsAtOnce) {
+  TempDir out;
+  // The second corner is pressed and held too close: error, and the held
+  // button takes the next upper-left reading at once, before the stick moves.
+  const std::string script =
+      stick(100, 100) + "wait 5000\nclick bottom\nwait 100\n" + stick(110, 110) +
+      "press bottom\nwait 1000\n" + stick(400, 400) + "wait 500\nrelease bottom\nwait 500\ndump " +
+      (out / "again.dump").string() + "\n" + stick(900, 800) + "click bottom\nwait 3000\n";
+  const ScenarioResult r = runOnTestDisk(script);
+  ASSERT_TRUE(r.program);
+  EXPECT_EQ(r.program->joyLeft, 110);
+  EXPECT_EQ(r.program->joyTop, 110);
+  EXPECT_EQ(r.program->joyRight, 900);
+  EXPECT_EQ(r.program->joyBottom, 800);
+  EXPECT_EQ(countEvents(r, "beep"), 2) << "the error's and the menu's";
+
+  const ScreenMemory again = readDump(out / "again.dump");
+  EXPECT_TRUE(showsText(again, 14, 8, "Joystick error"));
+  EXPECT_TRUE(showsUpperLeftPrompt(again));
+  EXPECT_TRUE(showsLowerRightPrompt(again)) << "the held press already took the first corner";
+  EXPECT_EQ(pixelAt(again, 44, 12), 0) << "its square is erased";
+  EXPECT_EQ(pixelAt(again, 40, 12), 3) << "the frame's edge stays";
+  EXPECT_EQ(pixelAt(again, 68, 36), 3) << "the lower right square";
+}
+
+TEST(Calibration, ALongPressAtTheFirstCornerTakesOneReading) {
+  const std::string script = stick(100, 100) + "wait 5000\npress bottom\nwait 500\n" +
+                             stick(600, 600) + "wait 500\nrelease bottom\nwait 2000\n";
+  const ScenarioResult r = runOnTestDisk(script);
+  ASSERT_TRUE(r.program);
+  EXPECT_EQ(r.program->joyLeft, 100);
+  EXPECT_EQ(r.program->joyRight, 0) << "the lower right corner waits for a fresh press";
+  EXPECT_TRUE(showsLowerRightPrompt(r.screen));
+  EXPECT_EQ(countEvents(r, "beep"), 0);
+}
+
+TEST(StartUp, TheMenuComesUpWithCellZeroPickedAndTheStarWhereTheStickPoints) {
+  const std::string script =
+      "stick 0 0\nwait 5000\nclick bottom\nwait 100\nstick 1024 1024\n"
+      "click bottom\nwait 10\n" +
+      stickAt(150, 120) + "wait 3000\n";
+  const ScenarioResult r = runOnTestDisk(script);
+  ASSERT_TRUE(r.program);
+  EXPECT_EQ(r.exitCode, 0);
+  ScreenMemory expected = testMenuScreen();
+  invertBox(expected, 20, 22, 89, 61);
+  xorStar(expected, 150, 120);  // and none left at 0, 0
+  EXPECT_TRUE(sameScreen(r.screen, expected));
+  const Program& p = *r.program;
+  EXPECT_EQ(p.selection, 0);
+  EXPECT_TRUE(p.cellHighlighted);
+  EXPECT_EQ(p.menuPointerX, 0);
+  EXPECT_EQ(p.menuPointerY, 0);
+  EXPECT_EQ(p.pointerX, 150);
+  EXPECT_EQ(p.pointerY, 120);
+  EXPECT_EQ(p.drawColour, 3);
+  EXPECT_EQ(p.colourPickX, 254);
+  EXPECT_EQ(p.backgroundColour, 0);
+  EXPECT_EQ(p.paletteNumber, -1);
+  EXPECT_EQ(p.pictureCount, 2);
+  EXPECT_EQ(p.pictureStrings[1], "E3F3G3H3");
+  EXPECT_EQ(p.lineModule[0], 0x5A);
+  EXPECT_EQ(r.colours.background, 0);
+  EXPECT_EQ(r.colours.palette, 1);
+  EXPECT_EQ(countEvents(r, "beep"), 1);
+  // The pad captured at start-up is the blank screen.
+  EXPECT_EQ(p.padImage[0] | (p.padImage[1] << 8), 640);
+  EXPECT_EQ(p.padImage[2] | (p.padImage[3] << 8), 200);
+  for (std::size_t i = 4; i < p.padImage.size(); ++i) ASSERT_EQ(p.padImage[i], 0);
+}
+
+TEST(StartUp, AMissingOrBrokenDataFileEndsTheProgramWithAReport) {
+  struct Case {
+    const char* file;
+    std::vector<std::uint8_t> bytes;  // empty: the file is missing
+    int code;
+  };
+  const std::vector<std::uint8_t> notAnImage(200, 0x41);
+  std::vector<std::uint8_t> truncatedStar = makeImageFile(0, 0, testStar());
+  truncatedStar.resize(30);
+  const std::vector<std::uint8_t> bigModule = makeImageFile(0, 0, std::vector<std::uint8_t>(423));
+  // Headers that claim more than their buffer or the screen holds.
+  std::vector<std::uint8_t> starBlock = testStar();
+  starBlock[0] = 80;  // 40 pixels wide: 134 bytes, in a 62-byte buffer
+  const std::vector<std::uint8_t> wideStar = makeImageFile(0, 0, starBlock);
+  const std::vector<std::uint8_t> wideMenu =
+      makeImageFile(0, 0, makeBlock(302, 10, [](int, int) { return 1; }));
+  const std::vector<std::uint8_t> emptySet{};
+  const Case cases[] = {
+      {"MAIN.PIC", {}, 53},
+      {"set1.stm", {}, 53},
+      {"xlr.sbr", {}, 53},
+      {"cross.dat", {}, 53},
+      {"MENU.PIC", {}, 53},
+      {"MENU.PIC", notAnImage, 54},
+      {"cross.dat", truncatedStar, 62},
+      {"xlr.sbr", bigModule, 50},
+      {"cross.dat", wideStar, 54},
+      {"MENU.PIC", wideMenu, 54},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.code));
+    TestDisk disk;
+    if (c.bytes.empty()) {
+      std::filesystem::remove(disk / c.file);
+    } else {
+      disk.write(c.file, c.bytes);
+    }
+    ::testing::internal::CaptureStderr();
+    const ScenarioResult r = runOnTestDisk(twoCorners(0, 0, 500, 500), &disk);
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::string> events = r.events();
+    ASSERT_FALSE(events.empty());
+    const std::string& fatal = events.back();
+    EXPECT_EQ(fatal.rfind("fatal " + std::to_string(c.code) + " ", 0), 0U) << fatal;
+    EXPECT_NE(fatal.find(c.file), std::string::npos) << fatal;
+    EXPECT_NE(stderrText.find(c.file), std::string::npos) << stderrText;
+    EXPECT_NE(stderrText.find("error " + std::to_string(c.code)), std::string::npos) << stderrText;
+    EXPECT_TRUE(showsText(r.screen, 8, 2, "Crayonwhirligig had to stop."));
+    EXPECT_TRUE(std::filesystem::is_empty(r.dataDisk)) << "a blank pad is not kept";
+  }
+}
+
+TEST(StartUp, AnEmptyPictureSetIsReportedByName) {
+  TestDisk disk;
+  writeTextFile(disk / "set1.stm", "\r\n  \r\n");
+  ::testing::internal::CaptureStderr();
+  const ScenarioResult r = runOnTestDisk(twoCorners(0, 0, 500, 500), &disk);
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(stderrText.find("set1.stm"), std::string::npos);
+  EXPECT_NE(stderrText.find("no pictures"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cw
