@@ -16,7 +16,7 @@ namespace cw {
 
 struct TextCursor {
   int row = 1;     // 1..25
-  int column = 1;  // 1..40
+  int column = 1;  // 1..41 (41: the row is full; the next character goes on the next row)
 };
 
 // The drawing-macro interpreter's pen; it persists between macro strings.
