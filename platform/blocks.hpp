@@ -30,7 +30,7 @@ constexpr std::size_t kWorkBlockBytes = 1202;  // a highlighted box, a picture i
 constexpr std::size_t blockBytes(int width, int height) {
   return 4 + static_cast<std::size_t>(height) * static_cast<std::size_t>((width + 3) / 4);
 }
-int blockWidth(std::span<const std::uint8_t> block);   // in pixels
+int blockWidth(std::span<const std::uint8_t> block);  // in pixels
 int blockHeight(std::span<const std::uint8_t> block);
 
 void captureBlock(Machine& m, int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer);

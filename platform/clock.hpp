@@ -21,10 +21,10 @@ namespace cw {
 //    open, then each 128-byte record (the title screen stays up about two
 //    seconds while start-up reads its three files).
 namespace cost {
-constexpr VirtualNs kInputRead = 500'000;         // each pollKey, readJoystick, buttonDown
-constexpr VirtualNs kBlockPixel = 2'700;          // each pixel captured or pasted
-constexpr VirtualNs kDrawPixel = 1'000;           // each pixel set by a line, box, text or setPixel
-constexpr VirtualNs kFillPixel = 250;             // each pixel visited by floodFill
+constexpr VirtualNs kInputRead = 500'000;  // each pollKey, readJoystick, buttonDown
+constexpr VirtualNs kBlockPixel = 2'700;   // each pixel captured or pasted
+constexpr VirtualNs kDrawPixel = 1'000;    // each pixel set by a line, box, text or setPixel
+constexpr VirtualNs kFillPixel = 250;      // each pixel visited by floodFill
 constexpr VirtualNs kClearScreen = 5'000'000;
 constexpr VirtualNs kBeep = 220'000'000;          // the program waits for the tone
 constexpr VirtualNs kFileOpen = 600'000'000;      // each file opened, read, written or listed

@@ -10,9 +10,9 @@ namespace cw {
 
 // The error numbers of the old machine's disk operations.
 namespace errc {
-constexpr int kIllegalCall = 5;       // a capture too big for its buffer, a paste off the screen
+constexpr int kIllegalCall = 5;  // a capture too big for its buffer, a paste off the screen
 constexpr int kFileNotFound = 53;
-constexpr int kBadFileMode = 54;      // not a memory-image file; a file opened the wrong way
+constexpr int kBadFileMode = 54;  // not a memory-image file; a file opened the wrong way
 constexpr int kFileAlreadyOpen = 55;
 constexpr int kDeviceIoError = 57;
 constexpr int kDiskFull = 61;
@@ -20,7 +20,7 @@ constexpr int kInputPastEnd = 62;
 constexpr int kBadFileName = 64;
 constexpr int kWriteProtected = 70;
 constexpr int kDiskNotReady = 71;
-constexpr int kFileTooBig = 50;       // data longer than the buffer or screen it is loaded into
+constexpr int kFileTooBig = 50;  // data longer than the buffer or screen it is loaded into
 }  // namespace errc
 
 // The text the old machine showed for an error number.
