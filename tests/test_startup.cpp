@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "pictures/picture_set.hpp"
+#include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "shell/program.hpp"
 #include "tests/shell_fixture.hpp"
 
 namespace cw {
@@ -140,6 +143,26 @@ TEST(StartUp, TheMenuComesUpWithCellZeroPickedAndTheStarWhereTheStickPoints) {
   for (std::size_t i = 4; i < p.padImage.size(); ++i) ASSERT_EQ(p.padImage[i], 0);
 }
 
+TEST(StartUp, TheBuiltProgramDiskStartsWithCellZeroHighlighted) {
+  const std::string script =
+      "stick 0 0\nwait 5000\nclick bottom\nwait 100\nstick 1024 1024\n"
+      "click bottom\nwait 3000\n";
+  const ScenarioResult r = runScenario(script);
+  ASSERT_TRUE(r.program);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::vector<std::uint8_t> file =
+      readFileBytes(std::filesystem::path(CW_BUILT_PROGRAM_DISK) / "MENU.PIC");
+  const ImageFileView image = parseImageFile(file, "MENU.PIC");
+  const std::vector<std::uint8_t> menu(image.data.begin(), image.data.end());
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 19; x < 319; ++x) {
+      const bool inCellZero = x >= 20 && x <= 89 && y >= 22 && y <= 61;
+      const int shown = blockPixel(menu, x - 19, y);
+      ASSERT_EQ(pixelAt(r.screen, x, y), inCellZero ? 3 - shown : shown) << x << ", " << y;
+    }
+  }
+}
+
 TEST(StartUp, AMissingOrBrokenDataFileEndsTheProgramWithAReport) {
   struct Case {
     const char* file;
@@ -202,6 +225,51 @@ TEST(StartUp, AnEmptyPictureSetIsReportedByName) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(stderrText.find("set1.stm"), std::string::npos);
   EXPECT_NE(stderrText.find("no pictures"), std::string::npos);
+}
+
+struct PictureSetTest : ::testing::Test {
+  TestDisk disk;
+  NullHost host;
+  Machine m{host, DiskDrive(disk.path(), disk.path(), disk.path())};
+  Program p{m};
+  void load(const std::string& text) {
+    writeTextFile(disk / "pics.stm", text);
+    loadPictureSet(p, "pics.stm");
+  }
+};
+
+TEST_F(PictureSetTest, ItemsAreReadInOrderUpToTheEightyOneSlots) {
+  load("U5R5\r\nE3F3\r\nC2U9");
+  EXPECT_EQ(p.pictureCount, 3);
+  EXPECT_EQ(p.pictureStrings[0], "U5R5");
+  EXPECT_EQ(p.pictureStrings[2], "C2U9");
+
+  std::string many;
+  for (int i = 0; i < 90; ++i) many += "R" + std::to_string(i) + "\r\n";
+  load(many);
+  EXPECT_EQ(p.pictureCount, 81) << "the first 81 are kept";
+  EXPECT_EQ(p.pictureStrings[80], "R80");
+  EXPECT_FALSE(m.textFile) << "the file is closed";
+}
+
+TEST_F(PictureSetTest, AShorterSetLeavesTheHigherSlotsAsTheyWere) {
+  load("A1\r\nA2\r\nA3\r\nA4\r\n");
+  load("B1\r\nB2\r\n");
+  EXPECT_EQ(p.pictureCount, 2);
+  EXPECT_EQ(p.pictureStrings[1], "B2");
+  EXPECT_EQ(p.pictureStrings[2], "A3");
+  EXPECT_EQ(p.pictureStrings[3], "A4");
+}
+
+TEST_F(PictureSetTest, AnEmptyOrMissingSetChangesNothingAndLeavesNoFileOpen) {
+  load("A1\r\nA2\r\n");
+  EXPECT_THROW(load("\r\n"), FatalError);
+  EXPECT_EQ(p.pictureCount, 2);
+  EXPECT_EQ(p.pictureStrings[0], "A1");
+  EXPECT_FALSE(m.textFile);
+  EXPECT_THROW(loadPictureSet(p, "none.stm"), DiskError);
+  EXPECT_EQ(p.pictureCount, 2);
+  EXPECT_FALSE(m.textFile);
 }
 
 }  // namespace
