@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
+#include <sstream>
 
 #include "platform/errors.hpp"
 
@@ -27,13 +27,13 @@ std::uint8_t lastByteMask(int width) {
   return static_cast<std::uint8_t>(0xFF << (6 - 2 * ((width - 1) % 4)));
 }
 
-[[noreturn]] void illegalCall(const std::string& what) {
-  throw FatalError{errc::kIllegalCall, what};
-}
-
-std::string corners(int x1, int y1, int x2, int y2) {
-  return "(" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" + std::to_string(x2) + "," +
-         std::to_string(y2) + ")";
+// Builds the report with a stream: GCC 12 at -O3 warns falsely (-Wrestrict)
+// on chains of std::string additions.
+template <typename... Parts>
+[[noreturn]] void illegalCall(const Parts&... parts) {
+  std::ostringstream what;
+  (what << ... << parts);
+  throw FatalError{errc::kIllegalCall, what.str()};
 }
 
 // The pixel data bytes a block's header promises that its buffer really holds.
@@ -58,20 +58,37 @@ void captureShifted(const std::uint8_t* src, std::uint8_t* dst, std::size_t coun
   }
 }
 
+// The actions work bit by bit, so they apply alike to a byte or to a word of
+// eight bytes in either byte order.
 struct XorAction {
-  static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d ^ s; }
+  template <typename T>
+  static T apply(T d, T s) {
+    return static_cast<T>(d ^ s);
+  }
 };
 struct CopyAction {
-  static std::uint8_t apply(std::uint8_t, std::uint8_t s) { return s; }
+  template <typename T>
+  static T apply(T, T s) {
+    return s;
+  }
 };
 struct CopyInvertedAction {
-  static std::uint8_t apply(std::uint8_t, std::uint8_t s) { return static_cast<std::uint8_t>(~s); }
+  template <typename T>
+  static T apply(T, T s) {
+    return static_cast<T>(~s);
+  }
 };
 struct OrAction {
-  static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d | s; }
+  template <typename T>
+  static T apply(T d, T s) {
+    return static_cast<T>(d | s);
+  }
 };
 struct AndAction {
-  static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d & s; }
+  template <typename T>
+  static T apply(T d, T s) {
+    return static_cast<T>(d & s);
+  }
 };
 
 // Combines only the screen bits under `mask`.
@@ -110,13 +127,37 @@ PastePlace placeFor(int x, int y, int width, int height) {
   return p;
 }
 
-// A block row that starts on a byte boundary: byte for byte, whole bytes in
-// a loop the compiler can vectorise.
+// Whole bytes, eight at a time.
+template <typename Action>
+void combineBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t d, s;
+    std::memcpy(&d, dst + i, 8);
+    std::memcpy(&s, src + i, 8);
+    d = Action::apply(d, s);
+    std::memcpy(dst + i, &d, 8);
+  }
+  for (; i < count; ++i) dst[i] = Action::apply(dst[i], src[i]);
+}
+
+// A block row that starts on a byte boundary: byte for byte.
 template <typename Action>
 void pasteAlignedRow(std::uint8_t* dst, const std::uint8_t* src, const PastePlace& p) {
-  const std::size_t last = p.screenBytes - 1;
-  for (std::size_t i = 0; i < last; ++i) dst[i] = Action::apply(dst[i], src[i]);
-  blend<Action>(dst[last], src[last], p.tailMask);
+  const std::size_t whole = p.tailMask == 0xFF ? p.screenBytes : p.screenBytes - 1;
+  combineBytes<Action>(dst, src, whole);
+  if (whole < p.screenBytes) blend<Action>(dst[whole], src[whole], p.tailMask);
+}
+
+// Full-width rows (the menu and the pad): a loop of fixed length, which the
+// compiler turns into a few vector operations with no remainder.
+template <typename Action>
+void pasteFullRows(ScreenMemory& screen, const std::uint8_t* rows, int y, int height) {
+  for (int r = 0; r < height; ++r) {
+    std::uint8_t* dst = screen.data() + rowOffset(y + r);
+    const std::uint8_t* src = rows + static_cast<std::size_t>(r) * kBytesPerRow;
+    for (std::size_t i = 0; i < kBytesPerRow; ++i) dst[i] = Action::apply(dst[i], src[i]);
+  }
 }
 
 // A block row that starts inside a byte: each screen byte takes the end of
@@ -135,7 +176,14 @@ void pasteShiftedRow(std::uint8_t* dst, const std::uint8_t* src, const PastePlac
     return;
   }
   blend<Action>(dst[0], sourceAt(0), p.headMask);
-  for (std::size_t i = 1; i < last; ++i) {
+  // Inner bytes eight at a time: screen bytes i..i+7 take block bytes i-1..i+7,
+  // all inside the row since i + 7 < last <= blockRowBytes.
+  std::size_t i = 1;
+  for (; i + 8 <= last; i += 8) {
+    const std::uint64_t s = (loadBigEndian(src + i - 1) << (8 - shift)) | (src[i + 7] >> shift);
+    storeBigEndian(dst + i, Action::apply(loadBigEndian(dst + i), s));
+  }
+  for (; i < last; ++i) {
     dst[i] = Action::apply(
         dst[i], static_cast<std::uint8_t>((src[i - 1] << (8 - shift)) | (src[i] >> shift)));
   }
@@ -145,6 +193,10 @@ void pasteShiftedRow(std::uint8_t* dst, const std::uint8_t* src, const PastePlac
 template <typename Action>
 void pasteRows(ScreenMemory& screen, std::span<const std::uint8_t> block, const PastePlace& p) {
   const std::uint8_t* rows = block.data() + kHeaderBytes;
+  if (p.width == kScreenWidth) {
+    pasteFullRows<Action>(screen, rows, p.y, p.height);
+    return;
+  }
   for (int r = 0; r < p.height; ++r) {
     std::uint8_t* dst = screen.data() + rowOffset(p.y + r) + p.firstByte;
     const std::uint8_t* src = rows + static_cast<std::size_t>(r) * p.blockRowBytes;
@@ -172,14 +224,14 @@ void captureBlock(Machine& m, int x1, int y1, int x2, int y2, std::span<std::uin
   const int top = std::min(y1, y2);
   const int bottom = std::max(y1, y2);
   if (!onScreen(left, top) || !onScreen(right, bottom)) {
-    illegalCall("capture of " + corners(x1, y1, x2, y2) + ", not on the screen");
+    illegalCall("capture of (", x1, ",", y1, ")-(", x2, ",", y2, "), not on the screen");
   }
   const int width = right - left + 1;
   const int height = bottom - top + 1;
   const std::size_t needed = blockBytes(width, height);
   if (needed > buffer.size()) {
-    illegalCall("capture of " + corners(x1, y1, x2, y2) + " needs " + std::to_string(needed) +
-                " bytes, the buffer holds " + std::to_string(buffer.size()));
+    illegalCall("capture of (", x1, ",", y1, ")-(", x2, ",", y2, ") needs ", needed,
+                " bytes, the buffer holds ", buffer.size());
   }
   writeWord(buffer, 0, 2 * width);
   writeWord(buffer, 2, height);
@@ -189,7 +241,9 @@ void captureBlock(Machine& m, int x1, int y1, int x2, int y2, std::span<std::uin
   for (int r = 0; r < height; ++r) {
     const std::uint8_t* src = m.screen.data() + rowOffset(top + r) + firstByte;
     std::uint8_t* dst = buffer.data() + kHeaderBytes + static_cast<std::size_t>(r) * count;
-    if (shift == 0) {
+    if (count == kBytesPerRow) {
+      std::memcpy(dst, src, kBytesPerRow);  // fixed length: inlined, unlike a variable memcpy
+    } else if (shift == 0) {
       std::memcpy(dst, src, count);
     } else {
       captureShifted(src, dst, count, kBytesPerRow - firstByte, shift);
@@ -204,13 +258,12 @@ void pasteBlock(Machine& m, int x, int y, std::span<const std::uint8_t> block, P
   const int width = blockWidth(block);
   const int height = blockHeight(block);
   if (blockBytes(width, height) > block.size()) {
-    illegalCall("paste of a " + std::to_string(width) + " x " + std::to_string(height) +
-                " block from a buffer of " + std::to_string(block.size()) + " bytes");
+    illegalCall("paste of a ", width, " x ", height, " block from a buffer of ", block.size(),
+                " bytes");
   }
   if (x < 0 || y < 0 || std::int64_t{x} + width > kScreenWidth ||
       std::int64_t{y} + height > kScreenHeight) {
-    illegalCall("paste of a " + std::to_string(width) + " x " + std::to_string(height) +
-                " block at (" + std::to_string(x) + "," + std::to_string(y) +
+    illegalCall("paste of a ", width, " x ", height, " block at (", x, ",", y,
                 "), not on the screen");
   }
   if (width == 0 || height == 0) return;

@@ -57,17 +57,20 @@ constexpr int kRowWords = 10;
 constexpr int kRowBits = 64 * kRowWords;
 using RowMask = std::array<std::uint64_t, kRowWords>;
 
-// Both bits of every pixel whose colour differs from `border`.
-RowMask openPixels(const ScreenMemory& s, int y, int border) {
+// Both bits of every pixel whose colour differs from `border`; true when
+// that is the whole row. Written in place: returning the mask by value made
+// GCC move it through the stack in halves and stall on every row.
+bool findOpenPixels(const ScreenMemory& s, int y, int border, RowMask& open) {
   const std::uint64_t pattern = 0x0101010101010101ULL * colourByte(border);
   const std::uint8_t* row = s.data() + rowOffset(y);
-  RowMask open{};
+  std::uint64_t all = ~std::uint64_t{0};
   for (int w = 0; w < kRowWords; ++w) {
     const std::uint64_t differs = loadBigEndian(row + 8 * w) ^ pattern;
     const std::uint64_t low = (differs | (differs >> 1)) & 0x5555555555555555ULL;
-    open[w] = low | (low << 1);
+    open[static_cast<std::size_t>(w)] = low | (low << 1);
+    all &= open[static_cast<std::size_t>(w)];
   }
-  return open;
+  return all == ~std::uint64_t{0};
 }
 
 // Bit i counts from the top of word 0 (i = 2x for pixel x).
@@ -105,75 +108,93 @@ void setBits(RowMask& mask, int from, int to) {
 }
 
 struct FillState {
-  explicit FillState(const ScreenMemory& s, int border) : screen(s), borderColour(border) {}
+  FillState(ScreenMemory& s, int fill, int border)
+      : screen(s), fillColour(fill), borderColour(border) {}
 
+  // Found when the fill first reaches a row, before it paints any of it.
   const RowMask& open(int y) {
-    if (!haveOpen[static_cast<std::size_t>(y)]) {
-      openRows[static_cast<std::size_t>(y)] = openPixels(screen, y, borderColour);
-      haveOpen[static_cast<std::size_t>(y)] = true;
+    const auto i = static_cast<std::size_t>(y);
+    if (!haveOpen[i]) {
+      wholeRowOpen[i] = findOpenPixels(screen, y, borderColour, openRows[i]);
+      haveOpen[i] = true;
     }
     return openRows[static_cast<std::size_t>(y)];
   }
 
-  const ScreenMemory& screen;
+  ScreenMemory& screen;
+  int fillColour;
   int borderColour;
   std::array<RowMask, kScreenHeight> openRows;  // valid where haveOpen
   std::array<bool, kScreenHeight> haveOpen{};
+  std::array<bool, kScreenHeight> wholeRowOpen{};  // no border pixel: one stretch
+  std::array<bool, kScreenHeight> touched{};       // some pixel painted
   std::array<RowMask, kScreenHeight> painted{};
+  // A pixel to paint from, and the span in the row it was found from.
   struct Seed {
     int bit;
     int y;
+    int parentY;
+    int parentFrom;
+    int parentTo;
   };
   std::vector<Seed> pending;
+  long paintedPixels = 0;
 };
 
 // Pushes the first pixel of every unpainted open stretch of row y that lies
-// under bits [from, to) of a span just painted next to it.
-void queueNeighbours(FillState& f, int y, int from, int to) {
-  if (y < 0 || y >= kScreenHeight) return;
+// under bits [from, to) of the span just painted in row `parentY`. A stretch
+// starts where a fresh pixel's left neighbour is not fresh; one pass of
+// shifts and masks finds them all.
+void queueNeighbours(FillState& f, int y, int from, int to, int parentY) {
+  if (y < 0 || y >= kScreenHeight || from >= to) return;
+  constexpr std::uint64_t kFirstBitOfEachPixel = 0xAAAAAAAAAAAAAAAAULL;
   const RowMask& open = f.open(y);
-  const RowMask& done = f.painted[static_cast<std::size_t>(y)];
-  auto fresh = [&](int w) {
-    return open[static_cast<std::size_t>(w)] & ~done[static_cast<std::size_t>(w)];
-  };
-  auto stale = [&](int w) { return ~fresh(w); };
-  int i = from;
-  while ((i = firstSetBit(fresh, i, to)) < to) {
-    f.pending.push_back({i, y});
-    i = firstSetBit(stale, i, to);
+  const auto row = static_cast<std::size_t>(y);
+  if (f.wholeRowOpen[row] && !f.touched[row]) {  // a big empty area: no need to look
+    f.pending.push_back({from, y, parentY, from, to});
+    return;
   }
-}
-
-// Paints the whole open stretch of row y around `bit` and queues the rows
-// above and below it.
-void paintStretch(FillState& f, int bit, int y) {
-  RowMask& done = f.painted[static_cast<std::size_t>(y)];
-  if ((done[static_cast<std::size_t>(bit / 64)] >> (63 - bit % 64)) & 1) return;
-  const RowMask& open = f.open(y);
-  auto closed = [&](int w) { return ~open[static_cast<std::size_t>(w)]; };
-  const int from = lastClearBitBefore(open, bit) + 1;
-  const int to = firstSetBit(closed, bit, kRowBits);
-  setBits(done, from, to);
-  queueNeighbours(f, y - 1, from, to);
-  queueNeighbours(f, y + 1, from, to);
-}
-
-// Writes the fill colour into every painted pixel; returns how many.
-long applyPaint(ScreenMemory& s, const FillState& f, int fill) {
-  const std::uint64_t pattern = 0x0101010101010101ULL * colourByte(fill);
-  long pixels = 0;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    if (!f.haveOpen[static_cast<std::size_t>(y)]) continue;  // never reached
-    std::uint8_t* row = s.data() + rowOffset(y);
-    for (int w = 0; w < kRowWords; ++w) {
-      const std::uint64_t mask =
-          f.painted[static_cast<std::size_t>(y)][static_cast<std::size_t>(w)];
-      if (mask == 0) continue;
-      pixels += std::popcount(mask) / 2;
-      storeBigEndian(row + 8 * w, (loadBigEndian(row + 8 * w) & ~mask) | (pattern & mask));
+  const RowMask& done = f.painted[row];
+  const int firstWord = from / 64;
+  const int lastWord = (to - 1) / 64;
+  std::uint64_t freshOnTheLeft = 0;  // the previous word's last pixel, moved to the top
+  for (int w = firstWord; w <= lastWord; ++w) {
+    const auto i = static_cast<std::size_t>(w);
+    std::uint64_t fresh = open[i] & ~done[i];
+    if (w == firstWord) fresh &= bitsFrom(from);
+    if (w == lastWord && to % 64 != 0) fresh &= ~bitsFrom(to);
+    std::uint64_t starts = fresh & ~((fresh >> 2) | freshOnTheLeft) & kFirstBitOfEachPixel;
+    freshOnTheLeft = fresh << 62;
+    for (; starts != 0; starts &= starts - 1) {
+      f.pending.push_back({w * 64 + 63 - std::countr_zero(starts), y, parentY, from, to});
     }
   }
-  return pixels;
+}
+
+// Paints the whole open stretch of a seed's row around it and queues the rows
+// above and below. The row the seed came from is painted where the seed was
+// found, so only the parts of it beyond that span are looked at again.
+void paintStretch(FillState& f, const FillState::Seed& seed) {
+  const int y = seed.y;
+  RowMask& done = f.painted[static_cast<std::size_t>(y)];
+  if ((done[static_cast<std::size_t>(seed.bit / 64)] >> (63 - seed.bit % 64)) & 1) return;
+  const RowMask& open = f.open(y);
+  auto closed = [&](int w) { return ~open[static_cast<std::size_t>(w)]; };
+  const bool whole = f.wholeRowOpen[static_cast<std::size_t>(y)];
+  const int from = whole ? 0 : lastClearBitBefore(open, seed.bit) + 1;
+  const int to = whole ? kRowBits : firstSetBit(closed, seed.bit, kRowBits);
+  setBits(done, from, to);
+  f.touched[static_cast<std::size_t>(y)] = true;
+  fillRowSpan(f.screen, y, from / 2, to / 2 - 1, f.fillColour);
+  f.paintedPixels += (to - from) / 2;
+  for (const int next : {y - 1, y + 1}) {
+    if (next != seed.parentY) {
+      queueNeighbours(f, next, from, to, y);
+    } else {
+      queueNeighbours(f, next, from, std::min(to, seed.parentFrom), y);
+      queueNeighbours(f, next, std::max(from, seed.parentTo), to, y);
+    }
+  }
 }
 
 }  // namespace
@@ -235,16 +256,16 @@ void fillBox(Machine& m, int x1, int y1, int x2, int y2, int colour) {
 
 void floodFill(Machine& m, int x, int y, int fill, int border) {
   if (!onScreen(x, y) || pixelAt(m.screen, x, y) == (border & 3)) return;
-  // Large (three row-mask tables), so not on the stack.
-  auto state = std::make_unique<FillState>(m.screen, border & 3);
+  // Large (three tables of row masks), so not on the stack.
+  auto state = std::make_unique<FillState>(m.screen, fill & 3, border & 3);
   state->pending.reserve(1024);
-  state->pending.push_back({2 * x, y});
+  state->pending.push_back({2 * x, y, -1, 0, 0});
   while (!state->pending.empty()) {
     const FillState::Seed seed = state->pending.back();
     state->pending.pop_back();
-    paintStretch(*state, seed.bit, seed.y);
+    paintStretch(*state, seed);
   }
-  charge(m, applyPaint(m.screen, *state, fill) * cost::kFillPixel);
+  charge(m, state->paintedPixels * cost::kFillPixel);
 }
 
 }  // namespace cw

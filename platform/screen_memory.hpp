@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace cw {
@@ -59,16 +61,15 @@ constexpr std::uint8_t colourByte(int colour) {
 // significant, so that shifts move pixels as they lie on the row. The routines
 // that work a row a word at a time (blocks, the fill) go through these.
 inline std::uint64_t loadBigEndian(const std::uint8_t* bytes) {
-  std::uint64_t word = 0;
-  for (int i = 0; i < 8; ++i) word = (word << 8) | bytes[i];
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
   return word;
 }
 
 inline void storeBigEndian(std::uint8_t* bytes, std::uint64_t word) {
-  for (int i = 7; i >= 0; --i) {
-    bytes[i] = static_cast<std::uint8_t>(word);
-    word >>= 8;
-  }
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  std::memcpy(bytes, &word, sizeof word);
 }
 
 // Lines longer than this (far beyond any the program draws) are not drawn,

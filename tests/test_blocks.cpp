@@ -90,28 +90,33 @@ int combine(PasteAction action, int d, int s) {
 }
 
 // Every action, at every position within a byte, for widths that end inside
-// a byte, on one, or across several: the block's pixels combine as the action
-// says and every other pixel, in shared bytes or not, keeps its colour.
+// a byte, on one, or across several, and across the whole screen: the
+// block's pixels combine as the action says and every other pixel, in shared
+// bytes or not, keeps its colour.
 TEST_F(Blocks, EveryActionTouchesTheBlocksPixelsOnly) {
   const PasteAction actions[] = {PasteAction::Xor, PasteAction::Copy, PasteAction::CopyInverted,
                                  PasteAction::Or, PasteAction::And};
-  const int widths[] = {1, 2, 3, 4, 5, 7, 13, 41, 70};
+  struct Place {
+    int x, width;
+  };
+  std::vector<Place> places = {{0, 320}, {0, 319}, {1, 319}};
+  for (const int width : {1, 2, 3, 4, 5, 7, 13, 41, 70}) {
+    for (int x = 100; x < 108; ++x) places.push_back({x, width});
+  }
   for (const PasteAction action : actions) {
-    for (const int width : widths) {
-      for (int x = 100; x < 108; ++x) {
-        scramble();
-        const ScreenMemory before = m.screen;
-        const auto block = randomBlock(width, 3);
-        pasteBlock(m, x, 5, block, action);
-        for (int y = 3; y < 10; ++y) {
-          for (int px = 90; px < 190; ++px) {
-            const bool inBlock = px >= x && px < x + width && y >= 5 && y < 8;
-            const int d = pixelAt(before, px, y);
-            const int want = inBlock ? combine(action, d, blockPixel(block, px - x, y - 5)) : d;
-            ASSERT_EQ(pixelAt(m.screen, px, y), want)
-                << "action " << static_cast<int>(action) << " width " << width << " x " << x
-                << " at " << px << "," << y;
-          }
+    for (const Place& place : places) {
+      scramble();
+      const ScreenMemory before = m.screen;
+      const auto block = randomBlock(place.width, 3);
+      pasteBlock(m, place.x, 5, block, action);
+      for (int y = 3; y < 10; ++y) {
+        for (int px = 0; px < kScreenWidth; ++px) {
+          const bool inBlock = px >= place.x && px < place.x + place.width && y >= 5 && y < 8;
+          const int d = pixelAt(before, px, y);
+          const int want = inBlock ? combine(action, d, blockPixel(block, px - place.x, y - 5)) : d;
+          ASSERT_EQ(pixelAt(m.screen, px, y), want)
+              << "action " << static_cast<int>(action) << " width " << place.width << " x "
+              << place.x << " at " << px << "," << y;
         }
       }
     }

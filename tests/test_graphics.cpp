@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace cw {
@@ -283,6 +284,45 @@ TEST_F(Graphics, FillWithTheBorderColourInsideAnOutlineStopsAtIt) {
   floodFill(m, 101, 101, 2, 2);
   EXPECT_EQ(countPixels(2), 16);
   EXPECT_EQ(getPixel(m, 104, 101), 0);
+}
+
+// On random screens, where regions are small and ragged and cross every word
+// boundary of the fill's row masks, the fill paints exactly what a plain
+// breadth-first search reaches.
+TEST_F(Graphics, FillPaintsExactlyTheReachableAreaOfARandomScreen) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 20; ++round) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const bool border = static_cast<int>(random() % 20) < 4 + 3 * (round % 3);  // 20-50%
+        const int others[] = {0, 1, 3};
+        putPixel(m.screen, x, y, border ? 2 : others[random() % 3]);
+      }
+    }
+    const ScreenMemory before = m.screen;
+    const int sx = static_cast<int>(random() % kScreenWidth);
+    const int sy = static_cast<int>(random() % kScreenHeight);
+    const int fill = static_cast<int>(random() % 4);
+    std::vector<bool> reached(kScreenWidth * kScreenHeight, false);
+    std::vector<std::pair<int, int>> queue;
+    if (pixelAt(before, sx, sy) != 2) queue.push_back({sx, sy});
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      const auto [x, y] = queue[i];
+      if (reached[static_cast<std::size_t>(y * kScreenWidth + x)]) continue;
+      reached[static_cast<std::size_t>(y * kScreenWidth + x)] = true;
+      for (const auto& [nx, ny] : {std::pair{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
+        if (onScreen(nx, ny) && pixelAt(before, nx, ny) != 2) queue.push_back({nx, ny});
+      }
+    }
+    floodFill(m, sx, sy, fill, 2);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const bool painted = reached[static_cast<std::size_t>(y * kScreenWidth + x)];
+        ASSERT_EQ(getPixel(m, x, y), painted ? fill : pixelAt(before, x, y))
+            << "round " << round << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 // A one-pixel corridor winding inward over the whole screen, walls of colour 1:
