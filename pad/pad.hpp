@@ -6,15 +6,21 @@
 
 namespace cw {
 
-// The top button on the menu: shows the pad and runs the tool of
-// `selection` until it returns to the menu.
+// The top button on the menu (mainLoop, unless the file or clear cell is
+// the selection): shows the pad and runs the tool of `selection` until it
+// has returned to the menu, then returns to mainLoop.
 void enterPad(Program& p);
-// The way back from every tool: keeps the pad in padImage, shows the menu.
+// The way back from every tool: disarms the error trap, keeps the pad in
+// padImage, shows the menu as it was, highlights included.
 void returnToMenu(Program& p);
-// ESC on the pad (called by pollPointer): the pad as it was last entered.
+// ESC on the pad (called by pollPointer): the pad as it was last entered,
+// with the pointer drawn again; a line or box in progress is dropped.
 void restorePad(Program& p);
-// Every poll while an anchor is set: moves the exclusive-or band.
+// Every poll while an anchor is set: moves the exclusive-or band from the
+// last pointer position to the current one.
 void updateRubberBand(Program& p);
+// The line tools and the box tool: take the band drawn last off the pad.
+void eraseLineBand(Program& p);
 void eraseBoxBand(Program& p);
 
 }  // namespace cw

@@ -1,0 +1,169 @@
+#include "pad/shape_tools.hpp"
+
+#include "pad/pad.hpp"
+#include "platform/graphics.hpp"
+#include "shell/pointer.hpp"
+
+namespace cw {
+
+namespace {
+
+int hotX(const Program& p) { return p.pointerX + 6; }
+int hotY(const Program& p) { return p.pointerY + 6; }
+
+void placeAnchor(Program& p) {
+  p.anchorX = p.pointerX;
+  p.anchorY = p.pointerY;
+  p.anchorSet = true;
+}
+
+void lineFromAnchor(Program& p) {
+  drawLine(p.machine, p.anchorX + 6, p.anchorY + 6, hotX(p), hotY(p), p.drawColour);
+}
+
+}  // namespace
+
+// The first pass of a press only puts the pen down; each later pass draws
+// from the previous pass's hot spot, so a press held still sets one pixel.
+void freehandTool(Program& p) {
+  p.penDown = false;
+  for (;;) {
+    if (p.bottomButton) {
+      if (p.penDown) {
+        togglePointer(p);
+        drawLine(p.machine, p.prevPointerX + 6, p.prevPointerY + 6, hotX(p), hotY(p), p.drawColour);
+        togglePointer(p);
+      } else {
+        p.penDown = true;
+      }
+    } else {
+      p.penDown = false;
+    }
+    if (p.topButton) {
+      returnToMenu(p);
+      return;
+    }
+    p.prevPointerX = p.pointerX;
+    p.prevPointerY = p.pointerY;
+    pollPointer(p);
+  }
+}
+
+// One dot per press: while the button stays down after the dot, the pass
+// looks at nothing, not even the top button.
+void dotTool(Program& p) {
+  for (;;) {
+    if (!(p.bottomButton && p.dotDown)) {
+      if (p.bottomButton) {
+        togglePointer(p);
+        setPixel(p.machine, hotX(p), hotY(p), p.drawColour);
+        togglePointer(p);
+        p.dotDown = true;
+      } else {
+        p.dotDown = false;
+      }
+      if (p.topButton) {
+        returnToMenu(p);
+        return;
+      }
+    }
+    pollPointer(p);
+  }
+}
+
+// After the first press the star at the pointer stays off; the poll that
+// first moves the pointer toggles the star at the previous position, the
+// anchor, which leaves the anchor mark there. The top button is not waited
+// for, so a press still down at the next pass after a cancel goes back to
+// the menu.
+void lineTool(Program& p) {
+  p.anchorSet = false;
+  for (;;) {
+    if (p.bottomButton) {
+      if (p.anchorSet) {
+        toggleAnchorMark(p);
+        togglePointer(p);
+        eraseLineBand(p);
+        lineFromAnchor(p);
+        p.anchorSet = false;
+      } else {
+        placeAnchor(p);
+      }
+      waitBottomRelease(p);
+      togglePointer(p);
+    }
+    if (p.topButton) {
+      if (!p.anchorSet) {
+        returnToMenu(p);
+        return;
+      }
+      p.anchorSet = false;
+      toggleAnchorMark(p);
+      eraseLineBand(p);
+    }
+    pollPointer(p);
+  }
+}
+
+// The band is not erased before the box is drawn: the last poll drew it to
+// this same corner, and the outline covers every pixel of it.
+void boxTool(Program& p) {
+  p.anchorSet = false;
+  for (;;) {
+    if (p.bottomButton) {
+      if (p.anchorSet) {
+        toggleAnchorMark(p);
+        togglePointer(p);
+        drawBox(p.machine, p.anchorX + 6, p.anchorY + 6, hotX(p), hotY(p), p.drawColour);
+        p.anchorSet = false;
+      } else {
+        placeAnchor(p);
+      }
+      waitBottomRelease(p);
+      togglePointer(p);
+    }
+    if (p.topButton) {
+      waitTopRelease(p);
+      if (!p.anchorSet) {
+        returnToMenu(p);
+        return;
+      }
+      eraseBoxBand(p);
+      p.anchorSet = false;
+      toggleAnchorMark(p);
+    }
+    pollPointer(p);
+  }
+}
+
+// Each press ends a line and starts the next at its end point; the star
+// left off at the pointer becomes the new anchor mark when the pointer
+// moves.
+void connectedLinesTool(Program& p) {
+  p.anchorSet = false;
+  for (;;) {
+    if (p.bottomButton) {
+      waitBottomRelease(p);
+      togglePointer(p);
+      if (p.anchorSet) {
+        toggleAnchorMark(p);
+        eraseLineBand(p);
+        lineFromAnchor(p);
+      }
+      placeAnchor(p);
+    }
+    if (p.topButton) {
+      waitTopRelease(p);
+      if (!p.anchorSet) {
+        returnToMenu(p);
+        return;
+      }
+      p.anchorSet = false;
+      toggleAnchorMark(p);
+      eraseLineBand(p);
+    }
+    pollPointer(p);
+  }
+}
+
+}  // namespace cw

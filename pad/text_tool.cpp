@@ -1,0 +1,90 @@
+#include "pad/text_tool.hpp"
+
+#include <string>
+
+#include "pad/pad.hpp"
+#include "platform/devices.hpp"
+#include "platform/text.hpp"
+#include "shell/pointer.hpp"
+
+namespace cw {
+
+namespace {
+
+constexpr char kEscape = 27;
+constexpr char kBackspace = 8;
+constexpr int kCell = 8;
+constexpr int kLastColumnX = 311;  // a cursor right of this wraps
+constexpr int kLastWrapY = 191;    // wrapping never goes below row 24
+constexpr int kColumn40X = 312;
+
+void printAtCursor(Program& p, std::string_view text) {
+  setTextPosition(p.machine, p.pointerY / kCell + 1, p.pointerX / kCell + 1);
+  printText(p.machine, text);
+}
+
+// Enter, the extended keys (NUL and a scan code) and every other control
+// code are ignored: the underscore stays and the next key is awaited.
+std::string awaitTypedKey(Program& p) {
+  for (;;) {
+    const std::string key = pollKey(p.machine);
+    if (key.empty()) continue;
+    const char c = key.front();
+    if (c == kEscape || c == kBackspace || static_cast<unsigned char>(c) >= 32) return key;
+  }
+}
+
+void moveCursor(Program& p, Position to) {
+  p.pointerX = to.x;
+  p.pointerY = to.y;
+}
+
+// The joystick, both buttons and the pointer poll are left alone while the
+// child types, so ESC is the only way out and never reaches restorePad.
+void typeText(Program& p) {
+  togglePointer(p);
+  p.lastPointerX = p.pointerX;
+  p.lastPointerY = p.pointerY;
+  for (;;) {
+    printAtCursor(p, "_");
+    const std::string key = awaitTypedKey(p);
+    const bool escape = key.front() == kEscape;
+    const bool backspace = key.front() == kBackspace;
+    printAtCursor(p, escape || backspace ? " " : key);
+    const Position here{p.pointerX, p.pointerY};
+    moveCursor(p, backspace ? previousTextCell(here) : nextTextCell(here));
+    if (escape) break;
+  }
+  toggleLastPointer(p);  // the star where the typing began
+}
+
+}  // namespace
+
+Position nextTextCell(Position pointer) {
+  Position next{pointer.x + kCell, pointer.y};
+  if (next.x > kLastColumnX) {
+    next.x = 0;
+    next.y += kCell;
+    if (next.y > kLastWrapY) next.y = kLastWrapY;
+  }
+  return next;
+}
+
+Position previousTextCell(Position pointer) {
+  if (pointer.x >= kCell) return {pointer.x - kCell, pointer.y};
+  if (pointer.y >= kCell) return {kColumn40X, pointer.y - kCell};
+  return pointer;
+}
+
+void textTool(Program& p) {
+  for (;;) {
+    if (p.bottomButton) typeText(p);
+    if (p.topButton) {
+      returnToMenu(p);
+      return;
+    }
+    pollPointer(p);
+  }
+}
+
+}  // namespace cw
