@@ -6,6 +6,7 @@
 #include "pad/stamps.hpp"
 #include "pad/text_tool.hpp"
 #include "platform/blocks.hpp"
+#include "platform/text.hpp"
 #include "shell/pointer.hpp"
 
 namespace cw {
@@ -138,6 +139,32 @@ void eraseBoxBand(Program& p) {
   xorLine(m, b.nx, b.ay, b.nx, b.ny);
   xorLine(m, b.nx, b.ny, b.ax, b.ny);
   xorLine(m, b.ax, b.ny, b.ax, b.ay);
+}
+
+void takeOffPadMarks(Program& p) {
+  if (p.typing) {
+    // The star is off while the child types; only the underscore shows.
+    setTextPosition(p.machine, p.pointerY / 8 + 1, p.pointerX / 8 + 1);
+    printText(p.machine, " ");
+    return;
+  }
+  // A picture being sized shows its outline, which stays.
+  if (p.sizingPicture) return;
+  // Every mark is drawn by exclusive-or, so the order of taking them off
+  // does not matter; the star at the anchor and the one at the pointer are
+  // the same image until the pointer first moves, and cancel.
+  if (p.pictureChosen && p.pictureOnPad) {
+    pasteClamped(p, p.lastPointerX, p.lastPointerY, p.workBlock, PasteAction::Xor);
+  } else {
+    toggleLastPointer(p);
+  }
+  if (!p.anchorSet) return;
+  if (p.selection == 3) {
+    eraseBoxBand(p);
+  } else {
+    eraseLineBand(p);
+  }
+  toggleAnchorMark(p);
 }
 
 }  // namespace cw

@@ -22,5 +22,9 @@ void updateRubberBand(Program& p);
 // The line tools and the box tool: take the band drawn last off the pad.
 void eraseLineBand(Program& p);
 void eraseBoxBand(Program& p);
+// The pad as the child sees it, with nothing drawn only for a while: the
+// pointer, a band and anchor mark in progress, the typing cursor. Called
+// once, when the program ends, to keep the drawing; the tool cannot go on.
+void takeOffPadMarks(Program& p);
 
 }  // namespace cw

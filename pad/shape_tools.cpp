@@ -11,10 +11,16 @@ namespace {
 int hotX(const Program& p) { return p.pointerX + 6; }
 int hotY(const Program& p) { return p.pointerY + 6; }
 
+// The band starts empty at the anchor: until the next poll draws it there is
+// none on the screen, and the pad's marks must be taken off as they stand.
 void placeAnchor(Program& p) {
   p.anchorX = p.pointerX;
   p.anchorY = p.pointerY;
   p.anchorSet = true;
+  const int x = hotX(p);
+  const int y = hotY(p);
+  p.lineBand = {x, y, x, y};
+  p.boxBand = {x, y, x, y, x, y};
 }
 
 void lineFromAnchor(Program& p) {

@@ -43,6 +43,7 @@ void moveCursor(Program& p, Position to) {
 // child types, so ESC is the only way out and never reaches restorePad.
 void typeText(Program& p) {
   togglePointer(p);
+  p.typing = true;
   p.lastPointerX = p.pointerX;
   p.lastPointerY = p.pointerY;
   for (;;) {
@@ -55,6 +56,7 @@ void typeText(Program& p) {
     moveCursor(p, backspace ? previousTextCell(here) : nextTextCell(here));
     if (escape) break;
   }
+  p.typing = false;
   toggleLastPointer(p);  // the star where the typing began
 }
 

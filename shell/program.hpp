@@ -69,6 +69,7 @@ struct Program {
   bool penDown = false;
   int prevPointerX = 0, prevPointerY = 0;
   bool dotDown = false;
+  bool typing = false;  // the text tool waits for keys; the star is off, the cursor shows
 
   // The picture library.
   std::array<std::string, kPictureSlots> pictureStrings{};

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pad/stamps.hpp"
+#include "pad/pad.hpp"
 #include "platform/blocks.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -50,24 +50,11 @@ bool padImageHasDrawing(const Program& p) {
   return anyPixelSet(std::span<const std::uint8_t>(p.padImage).subspan(4));
 }
 
-// The pad as the child last saw it, without the pointer: the pointer image
-// stands where it was last drawn (every poll ends with it there, and the
-// window can only close in an input call). A picture being sized shows
-// only its outline, which stays.
-void hidePointerOnPad(Program& p) {
-  if (p.sizingPicture) return;
-  if (p.pictureChosen && p.pictureOnPad) {
-    pasteClamped(p, p.lastPointerX, p.lastPointerY, p.workBlock, PasteAction::Xor);
-  } else {
-    toggleLastPointer(p);
-  }
-}
-
 // Puts the pad on the screen when it has anything on it; false when there
 // is nothing to keep.
 bool showPadWithoutPointer(Program& p) {
   if (p.padActive) {
-    hidePointerOnPad(p);
+    takeOffPadMarks(p);
     return screenHasDrawing(p.machine.screen);
   }
   if (!padImageHasDrawing(p)) return false;

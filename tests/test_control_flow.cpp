@@ -143,6 +143,48 @@ TEST(Ending, ClosingOnThePadKeepsTheDrawingWithoutThePointer) {
   EXPECT_EQ(pixelAt(saved, 162, 122), 0);
 }
 
+// Closing while a shape is in progress or while the child types keeps the
+// drawing without the marks drawn only for a while.
+TEST(Ending, ClosingMidShapeOrMidTypingKeepsOnlyWhatWasDrawn) {
+  struct Case {
+    const char* what;
+    std::string script;
+  };
+  const std::string toLineTool =
+      calibrated() + pressAt(cellPickX(1), cellPickY(1)) + "click top\nwait 500\n";
+  const std::string toBoxTool =
+      calibrated() + pressAt(cellPickX(3), cellPickY(3)) + "click top\nwait 500\n";
+  const std::string toTextTool =
+      calibrated() + pressAt(cellPickX(8), cellPickY(8)) + "click top\nwait 500\n";
+  const std::string anchorThenMove =
+      stickAt(100, 100) + "wait 100\nclick bottom\nwait 300\n" + stickAt(150, 130) + "wait 300\n";
+  const Case cases[] = {
+      {"a line with its band and anchor mark", toLineTool + anchorThenMove},
+      {"a box with its band and anchor mark", toBoxTool + anchorThenMove},
+      {"an anchor the pointer has not left",
+       toLineTool + stickAt(100, 100) + "wait 100\nclick bottom\nwait 300\n"},
+      {"typing, with the underscore shown",
+       toTextTool + stickAt(16, 16) + "wait 100\nclick bottom\nwait 300\nkey ab\nwait 300\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramRun run;
+    WatchingHost host(c.script, run.log);
+    run(host);
+    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.program && run.program->padActive);
+    const bool typed = std::string_view(c.what).starts_with("typing");
+    if (!typed) {
+      EXPECT_TRUE(std::filesystem::is_empty(run.data.path())) << "nothing was drawn yet";
+      continue;
+    }
+    ASSERT_TRUE(std::filesystem::exists(run.autosave()));
+    const ScreenMemory saved = loadSaved(run.autosave());
+    EXPECT_TRUE(showsText(saved, 3, 3, "ab "));
+    EXPECT_FALSE(showsStarAt(saved, 16, 16));
+  }
+}
+
 TEST(Ending, ClosingOnTheMenuKeepsThePadAsItWasLeft) {
   ProgramRun run;
   WatchingHost host(kDrawOnThePad + "click top\nwait 1000\n", run.log);
