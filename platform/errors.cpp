@@ -19,4 +19,8 @@ std::string errorMessage(int code) {
   }
 }
 
+FatalError fatalFrom(const DiskError& e) {
+  return {e.code, e.name.empty() ? std::string("a disk operation") : "using the file " + e.name};
+}
+
 }  // namespace cw

@@ -36,4 +36,7 @@ struct FatalError {
   std::string what;  // what was being done, for the report
 };
 
+// A disk failure nobody handles, as the report that ends the program.
+FatalError fatalFrom(const DiskError& e);
+
 }  // namespace cw

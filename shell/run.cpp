@@ -124,10 +124,6 @@ void showFatalReport(Program& p, const FatalError& e, bool padKept) {
   }
 }
 
-FatalError asFatal(const DiskError& e) {
-  return {e.code, e.name.empty() ? std::string("a disk operation") : "using the file " + e.name};
-}
-
 }  // namespace
 
 int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd) {
@@ -142,7 +138,7 @@ int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd) {
   } catch (const FatalError& e) {
     fatal = e;
   } catch (const DiskError& e) {
-    fatal = asFatal(e);
+    fatal = fatalFrom(e);
   }
   if (fatal) reportOnStderrAndLog(p, *fatal);
   const bool padKept = keepPadAsAutosave(p);

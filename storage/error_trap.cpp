@@ -6,12 +6,10 @@ namespace cw {
 
 namespace {
 
-// The report names the file as main does for a failure with nothing armed.
 [[noreturn]] void endProgram(Program& p, const DiskError& failure) {
   p.trap.handler = nullptr;
   p.trap.handling = false;
-  throw FatalError{failure.code, failure.name.empty() ? std::string("a disk operation")
-                                                      : "using the file " + failure.name};
+  throw fatalFrom(failure);
 }
 
 // Runs the armed handler for one failure and gives its outcome, Fatal when
