@@ -14,6 +14,10 @@ namespace {
 // once, the two end bytes through a mask so that their other pixels stay.
 void fillRowSpan(ScreenMemory& s, int y, int left, int right, int colour) {
   std::uint8_t* row = s.data() + rowOffset(y);
+  if (left == 0 && right == kScreenWidth - 1) {  // fixed length: a few inlined stores
+    std::memset(row, colourByte(colour), kBytesPerRow);
+    return;
+  }
   const int firstByte = left / 4;
   const int lastByte = right / 4;
   const std::uint8_t pattern = colourByte(colour);
