@@ -1,12 +1,601 @@
 #include "platform/sdl/sdl_host.hpp"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/palette.hpp"
+#include "platform/sdl/button_latch.hpp"
+#include "platform/sdl/frame_diff.hpp"
+#include "platform/sdl/key_map.hpp"
+#include "platform/sdl/pacing.hpp"
+#include "platform/sdl/session_recorder.hpp"
+#include "platform/sdl/stick_sources.hpp"
+#include "platform/sdl/window_geometry.hpp"
 
 namespace cw {
 
-// Placeholder until the window host lands.
-std::unique_ptr<Host> makeWindowHost(const WindowOptions&) {
-  throw std::runtime_error("the window host is not built yet");
+namespace {
+
+using sdl::RealNs;
+
+constexpr const char* kWindowTitle = "Crayonwhirligig";
+
+// Input calls come several times a frame; between frames, events are read
+// at most this often, which keeps long work responsive without asking the
+// display server on every call.
+constexpr RealNs kPumpInterval = 4'000'000;
+// The longest sleep between two looks at the event queue.
+constexpr RealNs kLongestNap = 20'000'000;
+constexpr RealNs kSecond = 1'000'000'000;
+constexpr std::size_t kMaxWaitingKeys = 32;
+
+// The beeper: an 800 Hz square wave for 0.22 s, at a gentle volume.
+constexpr int kBeepHertz = 800;
+constexpr int kBeepMilliseconds = 220;
+constexpr std::int16_t kBeepAmplitude = 6000;
+
+RealNs realNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::size_t indexOf(Button b) { return b == Button::Bottom ? 0 : 1; }
+
+// Keypad keys with Num Lock off are the cursor keys printed on them.
+sdl::KeyName keypadKeyName(SDL_Keycode code) {
+  using sdl::KeyName;
+  switch (code) {
+    case SDLK_KP_8: return KeyName::Up;
+    case SDLK_KP_2: return KeyName::Down;
+    case SDLK_KP_4: return KeyName::Left;
+    case SDLK_KP_6: return KeyName::Right;
+    case SDLK_KP_7: return KeyName::Home;
+    case SDLK_KP_1: return KeyName::End;
+    case SDLK_KP_9: return KeyName::PageUp;
+    case SDLK_KP_3: return KeyName::PageDown;
+    case SDLK_KP_0: return KeyName::Insert;
+    case SDLK_KP_PERIOD: return KeyName::Delete;
+    default: return KeyName::Other;
+  }
+}
+
+sdl::KeyName keyNameOf(const SDL_Keysym& key) {
+  using sdl::KeyName;
+  switch (key.sym) {
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER: return KeyName::Enter;
+    case SDLK_BACKSPACE: return KeyName::Backspace;
+    case SDLK_ESCAPE: return KeyName::Escape;
+    case SDLK_UP: return KeyName::Up;
+    case SDLK_DOWN: return KeyName::Down;
+    case SDLK_LEFT: return KeyName::Left;
+    case SDLK_RIGHT: return KeyName::Right;
+    case SDLK_HOME: return KeyName::Home;
+    case SDLK_END: return KeyName::End;
+    case SDLK_INSERT: return KeyName::Insert;
+    case SDLK_DELETE: return KeyName::Delete;
+    case SDLK_PAGEUP: return KeyName::PageUp;
+    case SDLK_PAGEDOWN: return KeyName::PageDown;
+    case SDLK_F1: return KeyName::F1;
+    case SDLK_F2: return KeyName::F2;
+    case SDLK_F3: return KeyName::F3;
+    case SDLK_F4: return KeyName::F4;
+    case SDLK_F5: return KeyName::F5;
+    case SDLK_F6: return KeyName::F6;
+    case SDLK_F7: return KeyName::F7;
+    case SDLK_F8: return KeyName::F8;
+    case SDLK_F9: return KeyName::F9;
+    case SDLK_F10: return KeyName::F10;
+    case SDLK_F11: return KeyName::F11;
+    default: break;
+  }
+  if ((key.mod & KMOD_NUM) == 0) return keypadKeyName(key.sym);
+  return KeyName::Other;
+}
+
+// One square wave cycle per 1/800 s: high for the first half, low after.
+std::vector<std::int16_t> beepSamples(int sampleRate) {
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(sampleRate) * kBeepMilliseconds /
+                                    1000);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::int64_t halfCycles = static_cast<std::int64_t>(i) * 2 * kBeepHertz / sampleRate;
+    samples[i] = halfCycles % 2 == 0 ? kBeepAmplitude : static_cast<std::int16_t>(-kBeepAmplitude);
+  }
+  return samples;
+}
+
+[[noreturn]] void cannotOpen(const std::string& why) {
+  throw std::runtime_error("cannot open the window: " + why);
+}
+
+// The devices that can hold a joystick button down.
+enum class Source : std::size_t { Mouse, Keyboard, Gamepad };
+
+struct Gamepad {
+  SDL_GameController* controller = nullptr;
+  int x = 0, y = 0;  // left stick, SDL's axis units
+  std::array<bool, 2> held{};
+};
+
+class SdlHost final : public Host {
+ public:
+  explicit SdlHost(const WindowOptions& options);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  RawStick readJoystick(VirtualNs now) override;
+  bool buttonDown(Button button, VirtualNs now) override;
+  std::string pollKey(VirtualNs now) override;
+  void beep(VirtualNs now) override;
+  void frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) override;
+  void logEvent(VirtualNs now, const std::string& event) override;
+
+ private:
+  void openVideo(const WindowOptions& options);
+  void openWindow(const WindowOptions& options);
+  void openAudio();
+  void startRecording(const std::string& path);
+  void closeSdl();
+
+  void beforeInput(VirtualNs now);
+  void pumpEvents();
+  void handle(const SDL_Event& event);
+  void handleWindowEvent(const SDL_WindowEvent& event);
+  void handleKey(const SDL_KeyboardEvent& event);
+  void handleMouseAt(int x, int y);
+  void handleMouseButton(const SDL_MouseButtonEvent& event);
+  void handleGamepadAdded(int deviceIndex);
+  void handleGamepadRemoved(SDL_JoystickID id);
+  void handleGamepadAxis(const SDL_ControllerAxisEvent& event);
+  void handleGamepadButton(const SDL_ControllerButtonEvent& event);
+  void setButton(Button button, Source source, bool down);
+  void setGamepadButtons();
+  void toggleFullscreen();
+
+  void sleepUntilDue(VirtualNs frameAt);
+  void show(const ScreenMemory& screen, const Colours& colours);
+  void draw(std::optional<sdl::ScreenRect> area);
+  void reportFrameStats(bool atExit);
+
+  SDL_Window* window_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  std::vector<std::int16_t> beep_;
+
+  sdl::StickSources stick_;
+  std::array<sdl::ButtonLatch, 2> latches_{};
+  std::array<std::array<bool, 3>, 2> buttonSources_{};  // [button][Source]
+  std::map<SDL_JoystickID, Gamepad> gamepads_;
+  std::deque<std::string> keys_;
+  bool cursorShown_ = true;
+  bool closed_ = false;
+
+  sdl::Pacer pacer_{realNow()};
+  RealNs lastPump_ = 0;
+  VirtualNs lastCall_ = 0;  // the latest virtual time the program told us
+
+  ScreenMemory shown_{};
+  Colours shownColours_{};
+  bool anythingShown_ = false;
+
+  std::string recordPath_;
+  std::ofstream recordFile_;
+  std::optional<sdl::SessionRecorder> recorder_;
+  RealNs lastFlush_ = 0;
+
+  bool frameStats_ = false;
+  RealNs started_ = realNow();
+  RealNs lastStats_ = started_;
+  std::int64_t framesSent_ = 0;
+  std::int64_t frameCalls_ = 0;
+};
+
+SdlHost::SdlHost(const WindowOptions& options) {
+  const char* stats = std::getenv("CW_FRAME_STATS");
+  frameStats_ = stats != nullptr && std::string_view(stats) != "" && std::string_view(stats) != "0";
+  try {
+    openVideo(options);
+    openWindow(options);
+    if (!options.recordPath.empty()) startRecording(options.recordPath);
+  } catch (...) {
+    closeSdl();  // no destructor runs for a host that was never made
+    throw;
+  }
+  // Gamepads are a bonus: without the subsystem the mouse and keys remain.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  if (!options.mute) openAudio();
+  pacer_ = sdl::Pacer(realNow());
+}
+
+SdlHost::~SdlHost() {
+  if (recorder_) {
+    recorder_->endedAfter(lastCall_);
+    recordFile_.close();
+    if (!recordFile_) {
+      std::cerr << "crayonwhirligig: the recording " << recordPath_ << " is incomplete\n";
+    }
+  }
+  if (frameStats_) reportFrameStats(true);
+  closeSdl();
+}
+
+void SdlHost::closeSdl() {
+  for (auto& [id, pad] : gamepads_) SDL_GameControllerClose(pad.controller);
+  gamepads_.clear();
+  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  SDL_Quit();
+}
+
+void SdlHost::startRecording(const std::string& path) {
+  recordPath_ = path;
+  recordFile_.open(path, std::ios::binary | std::ios::trunc);
+  if (!recordFile_) throw std::runtime_error("cannot write the recording " + path);
+  recorder_.emplace(recordFile_);
+}
+
+void SdlHost::openVideo(const WindowOptions& options) {
+  // A child's drawing program left alone should let the screen saver in,
+  // leave the desktop's compositor on, and take the click that focuses it.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, kWindowTitle);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    cannotOpen(std::string(SDL_GetError()) + " (is there a desktop? --script runs without one)");
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !options.allowHeadlessVideo) {
+    cannotOpen("SDL found no display, only its \"" + driver +
+               "\" video driver, which shows nothing (--script runs without a window; "
+               "--allow-headless-video runs anyway)");
+  }
+  // X11 can show the window's pixels itself (shared memory, only the
+  // changed rectangles). Left alone, SDL draws them through OpenGL instead,
+  // which on a machine without a graphics driver means redrawing the whole
+  // window in software for every flash of the star.
+  if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+void SdlHost::openWindow(const WindowOptions& options) {
+  SDL_Rect desktop{0, 0, 1 << 14, 1 << 14};
+  SDL_GetDisplayUsableBounds(0, &desktop);
+  const sdl::WindowSize size = sdl::startingWindowSize(options.scale, desktop.w, desktop.h);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                             size.h, flags);
+  if (window_ == nullptr) cannotOpen(SDL_GetError());
+  SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenWidth * 3 / 4);
+  SDL_StartTextInput();
+  draw(std::nullopt);
+}
+
+void SdlHost::openAudio() {
+  const auto silent = [](const std::string& why) {
+    std::cerr << "crayonwhirligig: no sound device (" << why << "); running silently\n";
+  };
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (audio_ == 0) return silent(SDL_GetError());
+  beep_ = beepSamples(have.freq);
+  SDL_PauseAudioDevice(audio_, 0);  // plays silence until a beep is queued
+}
+
+// ---- input ----------------------------------------------------------------
+
+void SdlHost::beforeInput(VirtualNs now) {
+  lastCall_ = now;
+  if (realNow() - lastPump_ >= kPumpInterval) pumpEvents();
+  if (closed_) {
+    if (recorder_) recorder_->closedAt(now);
+    throw WindowClosed{};
+  }
+}
+
+RawStick SdlHost::readJoystick(VirtualNs now) {
+  beforeInput(now);
+  const RawStick reading = stick_.reading();
+  if (recorder_) recorder_->stickRead(now, reading);
+  return reading;
+}
+
+bool SdlHost::buttonDown(Button button, VirtualNs now) {
+  beforeInput(now);
+  const bool down = latches_[indexOf(button)].read();
+  if (recorder_) recorder_->buttonRead(now, button, down);
+  return down;
+}
+
+std::string SdlHost::pollKey(VirtualNs now) {
+  beforeInput(now);
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  if (recorder_) recorder_->keyRead(now, key);
+  return key;
+}
+
+void SdlHost::pumpEvents() {
+  lastPump_ = realNow();
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle(event);
+}
+
+void SdlHost::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: closed_ = true; break;  // the window's close box, SIGTERM, Ctrl+C
+    case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: handleKey(event.key); break;
+    case SDL_TEXTINPUT:
+      for (std::string& key : sdl::textInputKeys(event.text.text)) {
+        if (keys_.size() < kMaxWaitingKeys) keys_.push_back(std::move(key));
+      }
+      break;
+    case SDL_MOUSEMOTION: handleMouseAt(event.motion.x, event.motion.y); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: handleMouseButton(event.button); break;
+    case SDL_CONTROLLERDEVICEADDED: handleGamepadAdded(event.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: handleGamepadRemoved(event.cdevice.which); break;
+    case SDL_CONTROLLERAXISMOTION: handleGamepadAxis(event.caxis); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: handleGamepadButton(event.cbutton); break;
+    default: break;
+  }
+}
+
+void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: draw(std::nullopt); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      // The window surface still holds the picture; send it again.
+      SDL_UpdateWindowSurface(window_);
+      break;
+    default: break;
+  }
+}
+
+void SdlHost::handleKey(const SDL_KeyboardEvent& event) {
+  const sdl::KeyName name = keyNameOf(event.keysym);
+  if (event.type == SDL_KEYUP) {
+    if (const auto button = sdl::buttonOfKey(name)) setButton(*button, Source::Keyboard, false);
+    return;
+  }
+  const sdl::KeyAction action = sdl::keyPressAction(name, event.repeat != 0);
+  switch (action.kind) {
+    case sdl::KeyAction::Kind::Key:
+      if (keys_.size() < kMaxWaitingKeys) keys_.push_back(action.key);
+      break;
+    case sdl::KeyAction::Kind::Button: setButton(action.button, Source::Keyboard, true); break;
+    case sdl::KeyAction::Kind::ToggleFullscreen: toggleFullscreen(); break;
+    case sdl::KeyAction::Kind::Nothing: break;
+  }
+}
+
+void SdlHost::handleMouseAt(int x, int y) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const sdl::PixelRect picture = sdl::letterbox(w, h);
+  stick_.mouseMoved(sdl::windowToScreen(x, y, picture));
+  // The star is the pointer over the picture; over the bars the desktop's
+  // own pointer shows where the mouse is.
+  const bool showCursor = !sdl::insidePicture(x, y, picture);
+  if (showCursor != cursorShown_) {
+    SDL_ShowCursor(showCursor ? SDL_ENABLE : SDL_DISABLE);
+    cursorShown_ = showCursor;
+  }
+}
+
+void SdlHost::handleMouseButton(const SDL_MouseButtonEvent& event) {
+  handleMouseAt(event.x, event.y);
+  const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+  if (event.button == SDL_BUTTON_LEFT) setButton(Button::Bottom, Source::Mouse, down);
+  if (event.button == SDL_BUTTON_RIGHT) setButton(Button::Top, Source::Mouse, down);
+}
+
+void SdlHost::setButton(Button button, Source source, bool down) {
+  auto& sources = buttonSources_[indexOf(button)];
+  sources[static_cast<std::size_t>(source)] = down;
+  latches_[indexOf(button)].set(sources[0] || sources[1] || sources[2]);
+}
+
+void SdlHost::handleGamepadAdded(int deviceIndex) {
+  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+  if (controller == nullptr) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+  if (gamepads_.count(id) != 0) {
+    SDL_GameControllerClose(controller);  // already open: SDL counts opens
+    return;
+  }
+  gamepads_[id].controller = controller;
+}
+
+void SdlHost::handleGamepadRemoved(SDL_JoystickID id) {
+  const auto found = gamepads_.find(id);
+  if (found == gamepads_.end()) return;
+  SDL_GameControllerClose(found->second.controller);
+  gamepads_.erase(found);
+  setGamepadButtons();  // a gamepad pulled out lets its buttons go
+}
+
+void SdlHost::handleGamepadAxis(const SDL_ControllerAxisEvent& event) {
+  const auto found = gamepads_.find(event.which);
+  if (found == gamepads_.end()) return;
+  Gamepad& pad = found->second;
+  if (event.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+    pad.x = event.value;
+  } else if (event.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+    pad.y = event.value;
+  } else {
+    return;
+  }
+  stick_.gamepadMoved(
+      {sdl::axisToScreen(pad.x, kScreenWidth), sdl::axisToScreen(pad.y, kScreenHeight)});
+}
+
+void SdlHost::handleGamepadButton(const SDL_ControllerButtonEvent& event) {
+  const auto found = gamepads_.find(event.which);
+  if (found == gamepads_.end()) return;
+  const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+  // The lower face button picks, the right one flips, as the mouse's two.
+  if (event.button == SDL_CONTROLLER_BUTTON_A) found->second.held[0] = down;
+  if (event.button == SDL_CONTROLLER_BUTTON_B) found->second.held[1] = down;
+  setGamepadButtons();
+}
+
+void SdlHost::setGamepadButtons() {
+  for (const Button button : {Button::Bottom, Button::Top}) {
+    bool held = false;
+    for (const auto& [id, pad] : gamepads_) held = held || pad.held[indexOf(button)];
+    setButton(button, Source::Gamepad, held);
+  }
+}
+
+void SdlHost::toggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// ---- sound and log ----------------------------------------------------------
+
+void SdlHost::beep(VirtualNs) {
+  if (audio_ == 0) return;
+  const auto bytes = static_cast<Uint32>(beep_.size() * sizeof(std::int16_t));
+  // The program waits out each beep, so the queue is short; should it ever
+  // fall behind, drop beeps rather than let the sound lag the picture.
+  if (SDL_GetQueuedAudioSize(audio_) > 2 * bytes) return;
+  SDL_QueueAudio(audio_, beep_.data(), bytes);
+}
+
+void SdlHost::logEvent(VirtualNs now, const std::string& event) {
+  // One event a line, as the script host writes them.
+  std::string line = event;
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::cerr << now / 1'000'000 << ' ' << line << '\n' << std::flush;
+}
+
+// ---- display and pacing -----------------------------------------------------
+
+void SdlHost::frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) {
+  if (closed_) return;  // the program is only keeping the drawing: no waiting
+  lastCall_ = std::max(lastCall_, now);
+  ++frameCalls_;
+  sleepUntilDue(now);
+  show(screen, colours);
+  pumpEvents();
+  const RealNs real = realNow();
+  if (recorder_ && real - lastFlush_ >= kSecond) {
+    recorder_->flush();
+    lastFlush_ = real;
+  }
+  if (frameStats_ && real - lastStats_ >= kSecond) reportFrameStats(false);
+}
+
+void SdlHost::sleepUntilDue(VirtualNs frameAt) {
+  // Nap in short pieces, reading events between them, so that the window
+  // follows a resize or a close while the program waits out a beep.
+  while (true) {
+    const RealNs wait = pacer_.sleepBefore(frameAt, realNow());
+    if (wait <= 0 || closed_) return;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(wait, kLongestNap)));
+    if (wait > kLongestNap) pumpEvents();
+  }
+}
+
+void SdlHost::show(const ScreenMemory& screen, const Colours& colours) {
+  std::optional<sdl::ScreenRect> area;
+  const bool sameColours =
+      colours.background == shownColours_.background && colours.palette == shownColours_.palette;
+  if (!anythingShown_ || !sameColours) {
+    area = sdl::ScreenRect{};
+  } else {
+    area = sdl::changedArea(shown_, screen);
+    if (!area) return;  // the same picture as last time: nothing is sent
+  }
+  shown_ = screen;
+  shownColours_ = colours;
+  anythingShown_ = true;
+  ++framesSent_;
+  draw(area);
+}
+
+// Draws `area` of the screen last shown into the window (all of it, bars
+// included, when `area` is empty) and sends it to the display. Runs of one
+// colour along a row are filled as one rectangle.
+void SdlHost::draw(std::optional<sdl::ScreenRect> area) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const sdl::PixelRect picture = sdl::letterbox(surface->w, surface->h);
+  const bool whole = !area;
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    area = sdl::ScreenRect{};
+  }
+  std::array<Uint32, 4> mapped{};
+  for (int v = 0; v < 4; ++v) {
+    const Rgb rgb = rgbOf(v, shownColours_);
+    mapped[static_cast<std::size_t>(v)] = SDL_MapRGB(surface->format, rgb.r, rgb.g, rgb.b);
+  }
+  const auto left = [&](int x) { return sdl::cellEdge(picture.x, picture.w, x, kScreenWidth); };
+  const auto top = [&](int y) { return sdl::cellEdge(picture.y, picture.h, y, kScreenHeight); };
+  for (int y = area->y0; y < area->y1; ++y) {
+    for (int x = area->x0; x < area->x1;) {
+      const int value = pixelAt(shown_, x, y);
+      int end = x + 1;
+      while (end < area->x1 && pixelAt(shown_, end, y) == value) ++end;
+      SDL_Rect run{left(x), top(y), left(end) - left(x), top(y + 1) - top(y)};
+      SDL_FillRect(surface, &run, mapped[static_cast<std::size_t>(value)]);
+      x = end;
+    }
+  }
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  const SDL_Rect changed{left(area->x0), top(area->y0), left(area->x1) - left(area->x0),
+                         top(area->y1) - top(area->y0)};
+  SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+}
+
+void SdlHost::reportFrameStats(bool atExit) {
+  const RealNs real = realNow();
+  lastStats_ = real;
+  std::cerr << "frame stats: " << (atExit ? "at exit " : "") << (real - started_) / 1'000'000
+            << " ms, " << framesSent_ << " frames sent, " << frameCalls_ << " frame calls\n"
+            << std::flush;
+}
+
+}  // namespace
+
+std::unique_ptr<Host> makeWindowHost(const WindowOptions& options) {
+  return std::make_unique<SdlHost>(options);
 }
 
 }  // namespace cw

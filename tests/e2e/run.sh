@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# End-to-end test of the window: starts the real program in a real X window
+# under Xvfb, steers it with xdotool as a child would (mouse, keys, the
+# Page Down button key, a resize), and compares screenshots of the window
+# with what the screen memory holds at that point. The screen memory comes
+# from the same inputs run through the script host, which draws the same
+# program into a PNG; the window must show exactly those pixels, in those
+# colours, in a 4:3 picture. At the end the recorded session is replayed
+# with --script and must give the same screen and the same files, and the
+# program is closed by its close box, by SIGTERM and by SIGINT.
+#
+#   tests/e2e/run.sh [PROGRAM]      (default: build/crayonwhirligig)
+#
+# A failed run keeps its screenshots, logs and scripts and says where;
+# CW_E2E_KEEP=1 keeps them after a passing run too.
+# Needs xvfb-run, xauth, xdotool and ImageMagick (import, convert, compare).
+set -euo pipefail
+
+# The window: 1280 x 960 (4x across, 4.8x down) on a screen with room to spare.
+readonly screen_size=1600x1200x24 window_scale=4
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/window_lib.sh
+source "$here/window_lib.sh"
+
+if [ "${1:-}" != "--inside-xvfb" ]; then
+  program=$(realpath -m "${1:-build/crayonwhirligig}")
+  [ -x "$program" ] || fail "no program at $program (build it first)"
+  for tool in xvfb-run xauth xdotool import convert compare; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xauth, xdotool, imagemagick)"
+  done
+  # A sanitizer build of the program may be tested too.
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
+  work=$(mktemp -d "${TMPDIR:-/tmp}/cw-e2e.XXXXXX")
+  export CW_E2E_WORK=$work CW_E2E_PROGRAM=$program
+  status=0
+  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $screen_size" \
+    bash "$0" --inside-xvfb || status=$?
+  if [ "$status" -eq 0 ] && [ -z "${CW_E2E_KEEP:-}" ]; then
+    rm -rf "$work"
+    say "all window checks passed"
+  else
+    say "screenshots, logs and scripts kept in $work" >&2
+  fi
+  exit "$status"
+fi
+
+# ---- from here on, inside Xvfb ------------------------------------------------
+
+work=$CW_E2E_WORK
+program=$CW_E2E_PROGRAM
+cd "$work"
+log=$work/live.log
+mkdir -p ref live-data ref-data replay-data shots
+
+# The session, twice: as xdotool actions in the window below, and as the
+# script host's steps here, with a png wherever the window is checked. The
+# mouse comes to rest before each click, as below, so that the click is
+# read with the pointer already there.
+{
+  calibration_steps
+  cat <<'EOF'
+wait 3000
+png ref/menu.png
+stick 125 42
+wait 300
+click bottom
+wait 2000
+png ref/cell-1.png
+stick 250 82
+wait 300
+click bottom
+wait 2000
+png ref/cell-7.png
+key <Right>
+key <Right>
+key <Right>
+key <Right>
+key <Right>
+wait 1000
+png ref/arrows.png
+key a
+wait 1000
+png ref/letter.png
+stick 265 40
+wait 300
+click bottom
+wait 2000
+png ref/cell-3.png
+stick 195 40
+wait 300
+click bottom
+wait 2000
+png ref/cell-2.png
+stick 50 120
+wait 300
+click bottom
+wait 2000
+png ref/cell-8.png
+click top
+wait 2000
+png ref/pad.png
+stick 100 100
+wait 300
+click bottom
+wait 1000
+key Hi
+wait 2000
+png ref/text.png
+quit
+EOF
+} >ref.script
+c++ -std=c++20 -O1 -o close_window "$here/close_window.cpp" -lX11 ||
+  fail "cannot build the close helper (needs a C++ compiler and libx11-dev)"
+"$program" --script ref.script --data-disk ref-data >ref.log 2>&1 ||
+  fail "the script host could not run the reference session (see $work/ref.log)"
+
+CW_FRAME_STATS=1 "$program" --data-disk live-data --record session.script \
+  --scale "$window_scale" 2>live.log &
+pid=$!
+stop() { kill -TERM "$pid" 2>/dev/null || true; }
+trap stop EXIT
+
+find_window
+if ((win_w != 320 * window_scale || win_h != 240 * window_scale)); then
+  fail "the window opened at ${win_w}x$win_h, not $((320 * window_scale))x$((240 * window_scale))"
+fi
+
+calibrate_in_window
+expect_screen menu "the menu in its colours after calibration, cell 0 highlighted"
+
+point_at 125 42
+xdotool click 1
+expect_screen cell-1 "a click on menu cell 1 picks it"
+
+# Nothing happens now but the star's flashing (away from the edges, where
+# only its middle pixel is shown), which only shows if frames
+# that differ reach the window several times a second.
+before=$(frames_sent)
+sleep 3
+after=$(frames_sent)
+if ((${after:-0} - ${before:-0} < 6)); then
+  fail "the star does not flash: ${before:-?} -> ${after:-?} frames sent in 3 s"
+fi
+say "ok: the star flashes ($((after - before)) frames sent in 3 s of idling)"
+
+point_at 250 82
+# Press and release with nothing between: far shorter than a poll.
+xdotool mousedown 1 mouseup 1
+expect_screen cell-7 "a click shorter than a poll is not lost"
+xdotool key Right Right Right Right Right
+expect_screen arrows "five right-arrow presses move the star five pixels"
+xdotool type a
+expect_screen letter "a letter arrives and hands the star back to the mouse"
+point_at 265 40
+xdotool key Next
+expect_screen cell-3 "Page Down acts as the bottom button"
+
+# A wide window: the picture keeps its 4:3 shape between black bars.
+xdotool windowsize "$wid" 1000 500
+sleep 0.5
+geometry
+((win_w == 1000 && win_h == 500)) || fail "the window did not take the new size"
+expect_screen cell-3 "after a resize to 1000x500 the picture is redrawn in a 4:3 letterbox"
+[ "$pic_x" -gt 0 ] || fail "no bars at 1000x500"
+left_bar=$(brightest "$pic_x" "$win_h" "$win_x" "$win_y")
+right_bar=$(brightest "$pic_x" "$win_h" $((win_x + pic_x + pic_w)) "$win_y")
+[ "$left_bar$right_bar" = "00" ] || fail "the bars beside the picture are not black"
+say "ok: the bars beside the picture are black"
+point_at 195 40
+xdotool click 1
+expect_screen cell-2 "the mouse reads the right pixel through the letterbox"
+
+point_at 50 120
+xdotool click 1
+expect_screen cell-8 "the text cell is picked"
+xdotool click 3
+expect_screen pad "a right click (the top button) flips to the pad"
+point_at 100 100
+xdotool click 1
+sleep 0.5
+xdotool type Hi
+expect_screen text "typed letters arrive once each"
+
+# Closing the window ends the program as a script's quit does: exit 0,
+# the drawing kept as AUTOSAVE.
+trap - EXIT
+./close_window "$wid" || fail "could not send the window its close message"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "the program exited $status after its window was closed (see $log)"
+say "ok: closing the window ends the program with exit status 0"
+[ -f live-data/AUTOSAVE ] || fail "closing the window did not keep the drawing as AUTOSAVE"
+diff -r ref-data live-data >/dev/null ||
+  fail "the data disk after the window session differs from the script host's"
+say "ok: the window session kept the same drawing as the script host"
+
+# The recording replays exactly: the same last screen and the same files.
+grep -q '^quit$' session.script || fail "the recording does not end with quit"
+sed 's|^quit$|png replay-last.png\nquit|' session.script >replay.script
+"$program" --script replay.script --data-disk replay-data >replay.log 2>&1 ||
+  fail "the recorded session does not replay (see $work/replay.log)"
+[ "$(differing_pixels ref/text.png replay-last.png)" = "0" ] ||
+  fail "the replayed session ends on another screen than the window showed"
+diff -r live-data replay-data >/dev/null || fail "the replayed session left other files"
+say "ok: the recorded session replays to the same screen and files"
+
+# SIGTERM (the desktop logging out) and SIGINT (Ctrl+C in the terminal)
+# close the program the same way.
+# A background job of a script starts with SIGINT ignored; a program
+# started in a terminal has it at its default, as here.
+for signal in TERM INT; do
+  log=$work/signal-$signal.log
+  env --default-signal=INT "$program" --data-disk "signal-$signal-data" 2>"$log" &
+  pid=$!
+  trap stop EXIT
+  find_window
+  trap - EXIT
+  kill "-$signal" "$pid"
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null && sleep 0.2; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    fail "the program did not end within 10 s of SIG$signal"
+  fi
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the program exited $status after SIG$signal (see $log)"
+  say "ok: SIG$signal closes the program with exit status 0"
+done

@@ -1,0 +1,114 @@
+# shellcheck shell=bash disable=SC2154  # pid, work and log are the caller's
+# Helpers for driving the program's window under Xvfb with xdotool and
+# reading it back with ImageMagick; sourced by tests/e2e/run.sh and
+# bench/idle_cpu.sh. Before calling them, set `pid` (the program), `work`
+# (a folder holding shots/ and ref/), `log` (the program's standard error)
+# and, after find_window, use the window in `wid`.
+
+say() { echo "${fail_prefix:-e2e}: $*"; }
+
+fail() {
+  say "FAIL: $*" >&2
+  exit 1
+}
+
+# Waits for the program's window to be mapped and remembers it.
+find_window() {
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Crayonwhirligig$' | head -n 1) ||
+    fail "no window appeared within 20 s (see $log)"
+  xdotool windowfocus "$wid" 2>/dev/null || true
+  geometry
+}
+
+# Window position and size, and the 4:3 picture inside it.
+geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+  if ((win_w * 3 > win_h * 4)); then
+    pic_w=$((win_h * 4 / 3)) pic_h=$win_h
+  else
+    pic_w=$win_w pic_h=$((win_w * 3 / 4))
+  fi
+  pic_x=$(((win_w - pic_w) / 2)) pic_y=$(((win_h - pic_h) / 2))
+}
+
+# The first window column (or row) of screen column i of n spread over
+# `length` window pixels; the program rounds these edges up.
+edge() { echo $((($1 * $2 + $3 - 1) / $3)); }
+
+# Moves the mouse to the middle of screen pixel (x, y).
+point_at() {
+  local x0 x1 y0 y1
+  x0=$(edge "$1" "$pic_w" 320) x1=$(edge $(($1 + 1)) "$pic_w" 320)
+  y0=$(edge "$2" "$pic_h" 200) y1=$(edge $(($2 + 1)) "$pic_h" 200)
+  xdotool mousemove $((win_x + pic_x + (x0 + x1) / 2)) $((win_y + pic_y + (y0 + y1) / 2))
+  sleep 0.3
+}
+
+# Takes a screenshot and samples the middle of every screen pixel's cell
+# into a 320 x 200 image, the size of the script host's png.
+shot=0
+screenshot() {
+  shot=$((shot + 1))
+  import -window root "shots/$shot-root.png"
+  convert "shots/$shot-root.png" -crop "${pic_w}x${pic_h}+$((win_x + pic_x))+$((win_y + pic_y))" \
+    +repage -sample '320x200!' -strip "PNG24:shots/$shot.png"
+}
+
+differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+
+# Waits until the window shows exactly the reference picture. The star
+# flashes, so a screenshot may catch it off: look again until it matches.
+expect_screen() {
+  local name=$1 what=$2 deadline=$((SECONDS + ${3:-15})) diff=""
+  while ((SECONDS < deadline)); do
+    kill -0 "$pid" 2>/dev/null || fail "$what: the program ended early (see $log)"
+    screenshot
+    diff=$(differing_pixels "ref/$name.png" "shots/$shot.png")
+    if [ "$diff" = "0" ]; then
+      say "ok: $what"
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "$what: the window differs from the screen memory in $diff pixels" \
+    "(window: $work/shots/$shot.png, expected: $work/ref/$name.png)"
+}
+
+# The largest channel value in a rectangle of the last root screenshot.
+brightest() {
+  convert "shots/$shot-root.png" -crop "$1x$2+$3+$4" +repage -format '%[max]' info:
+}
+
+frames_sent() {
+  { grep -o '[0-9]* frames sent' "$log" || true; } | tail -n 1 | cut -d' ' -f1
+}
+
+
+# The script host's steps for the joystick calibration that
+# calibrate_in_window does with the mouse: the upper left corner of the
+# picture, then the lower right, a click at each. The mouse comes to rest
+# before each click, so that the click is read with the pointer there.
+calibration_steps() {
+  cat <<'EOF'
+wait 5000
+png ref/calibrate-1.png
+stick 0 0
+wait 300
+click bottom
+wait 2000
+png ref/calibrate-2.png
+stick 319 199
+wait 300
+click bottom
+EOF
+}
+
+calibrate_in_window() {
+  expect_screen calibrate-1 "the title, then the calibration screen, in the window" 30
+  point_at 0 0
+  xdotool click 1
+  expect_screen calibrate-2 "a left click at the upper left corner reaches the program"
+  point_at 319 199
+  xdotool click 1
+}

@@ -1,0 +1,314 @@
+// The window host's pure parts: where the picture sits in the window and
+// which pixel the mouse is on, the keyboard's keys, the button latch, the
+// choice of stick, pacing, the changed area of a frame, and the recorder,
+// whose recording must replay through the script host read for read.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/script/script.hpp"
+#include "platform/script/script_host.hpp"
+#include "platform/sdl/button_latch.hpp"
+#include "platform/sdl/frame_diff.hpp"
+#include "platform/sdl/key_map.hpp"
+#include "platform/sdl/pacing.hpp"
+#include "platform/sdl/session_recorder.hpp"
+#include "platform/sdl/stick_sources.hpp"
+#include "platform/sdl/window_geometry.hpp"
+
+namespace cw::sdl {
+namespace {
+
+using namespace std::string_literals;
+
+// ---- window geometry --------------------------------------------------------
+
+TEST(WindowGeometry, PictureIsTheLargestCentred4To3Rectangle) {
+  struct Case {
+    int w, h;
+    PixelRect picture;
+  };
+  const Case cases[] = {
+      {1280, 960, {0, 0, 1280, 960}},                    // the starting size: exactly 4x by 4.8x
+      {1920, 1080, {240, 0, 1440, 1080}},                // wide: bars left and right
+      {800, 800, {0, 100, 800, 600}},                    // tall: bars above and below
+      {1001, 750, {0, 0, 1000, 750}},                    // one spare column, given to the right
+      {321, 240, {0, 0, 320, 240}},       {0, 600, {}},  // a minimised window
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(letterbox(c.w, c.h), c.picture) << c.w << "x" << c.h;
+  }
+}
+
+TEST(WindowGeometry, MouseReadsThePixelDrawnUnderIt) {
+  // At every window size, each window position inside the picture maps to
+  // the screen pixel whose cell covers it, and every pixel gets a cell.
+  for (const auto& [w, h] : {std::pair{1280, 960}, {1920, 1080}, {1000, 777}, {333, 250}}) {
+    const PixelRect p = letterbox(w, h);
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const int from = cellEdge(p.x, p.w, x, kScreenWidth);
+      const int to = cellEdge(p.x, p.w, x + 1, kScreenWidth);
+      ASSERT_LT(from, to) << w << "x" << h << " column " << x;
+      EXPECT_EQ(windowToScreen(from, p.y, p).x, x);
+      EXPECT_EQ(windowToScreen(to - 1, p.y, p).x, x);
+    }
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const int from = cellEdge(p.y, p.h, y, kScreenHeight);
+      const int to = cellEdge(p.y, p.h, y + 1, kScreenHeight);
+      ASSERT_LT(from, to) << w << "x" << h << " row " << y;
+      EXPECT_EQ(windowToScreen(p.x, from, p).y, y);
+      EXPECT_EQ(windowToScreen(p.x, to - 1, p).y, y);
+    }
+    EXPECT_EQ(cellEdge(p.x, p.w, kScreenWidth, kScreenWidth), p.x + p.w);
+    EXPECT_EQ(cellEdge(p.y, p.h, kScreenHeight, kScreenHeight), p.y + p.h);
+  }
+}
+
+TEST(WindowGeometry, MouseOverTheBarsOrOutsideReadsTheNearestEdge) {
+  const PixelRect p = letterbox(1920, 1080);  // picture x 240..1679
+  struct Case {
+    int mx, my;
+    RawStick raw;
+  };
+  const Case cases[] = {
+      {0, 0, {0, 0}},                                 // left bar, top
+      {239, 540, {0, 100}},                           // last column of the left bar
+      {240, 540, {0, 100}},                           // first column of the picture
+      {1679, 1079, {319, 199}}, {1680, 0, {319, 0}},  // right bar
+      {-50, 5000, {0, 199}},                          // outside the window (a drag past its edge)
+      {960, 540, {160, 100}},                         // the middle
+  };
+  for (const Case& c : cases) {
+    const RawStick raw = windowToScreen(c.mx, c.my, p);
+    EXPECT_EQ(raw.x, c.raw.x) << c.mx << "," << c.my;
+    EXPECT_EQ(raw.y, c.raw.y) << c.mx << "," << c.my;
+  }
+  EXPECT_FALSE(insidePicture(239, 540, p));
+  EXPECT_TRUE(insidePicture(240, 540, p));
+  EXPECT_FALSE(insidePicture(1680, 540, p));
+}
+
+TEST(WindowGeometry, GamepadAxisSpansTheSameRawRange) {
+  EXPECT_EQ(axisToScreen(-32768, kScreenWidth), 0);
+  EXPECT_EQ(axisToScreen(32767, kScreenWidth), 319);
+  EXPECT_EQ(axisToScreen(32767, kScreenHeight), 199);
+  EXPECT_EQ(axisToScreen(0, kScreenWidth), 160);
+  EXPECT_EQ(axisToScreen(0, kScreenHeight), 100);
+}
+
+TEST(WindowGeometry, StartingSizeIsComfortableAndFitsTheDesktop) {
+  EXPECT_EQ(startingWindowSize(0, 1920, 1040), (WindowSize{1280, 960}));
+  EXPECT_EQ(startingWindowSize(0, 1366, 728), (WindowSize{640, 480}));     // 3x leaves no margin
+  EXPECT_EQ(startingWindowSize(0, 640, 400), (WindowSize{320, 240}));      // never below 1x
+  EXPECT_EQ(startingWindowSize(2, 1920, 1040), (WindowSize{640, 480}));    // --scale 2
+  EXPECT_EQ(startingWindowSize(6, 1920, 1040), (WindowSize{1920, 1440}));  // asked for
+}
+
+// ---- keys -------------------------------------------------------------------
+
+TEST(KeyMap, KeysThatTypeNoCharacter) {
+  struct Case {
+    KeyName key;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {KeyName::Enter, "\r"},    {KeyName::Backspace, "\b"}, {KeyName::Escape, "\x1b"},
+      {KeyName::Right, "\0M"s},  {KeyName::Left, "\0K"s},    {KeyName::Up, "\0H"s},
+      {KeyName::Down, "\0P"s},   {KeyName::Home, "\0G"s},    {KeyName::End, "\0O"s},
+      {KeyName::Insert, "\0R"s}, {KeyName::Delete, "\0S"s},  {KeyName::F1, "\0;"s},
+      {KeyName::F5, "\0?"s},     {KeyName::F10, "\0D"s},
+  };
+  for (const Case& c : cases) {
+    for (const bool repeat : {false, true}) {  // held down, they repeat
+      const KeyAction action = keyPressAction(c.key, repeat);
+      EXPECT_EQ(action.kind, KeyAction::Kind::Key) << static_cast<int>(c.key);
+      EXPECT_EQ(action.key, c.sent) << static_cast<int>(c.key);
+    }
+  }
+  // Letters, digits, Tab and the modifiers come (or not) through text input.
+  EXPECT_EQ(keyPressAction(KeyName::Other, false).kind, KeyAction::Kind::Nothing);
+}
+
+TEST(KeyMap, PageKeysAreTheButtonsAndF11TheFullScreen) {
+  EXPECT_EQ(keyPressAction(KeyName::PageDown, false),
+            (KeyAction{KeyAction::Kind::Button, "", Button::Bottom}));
+  EXPECT_EQ(keyPressAction(KeyName::PageUp, false),
+            (KeyAction{KeyAction::Kind::Button, "", Button::Top}));
+  EXPECT_EQ(buttonOfKey(KeyName::PageDown), Button::Bottom);
+  EXPECT_EQ(buttonOfKey(KeyName::PageUp), Button::Top);
+  EXPECT_EQ(buttonOfKey(KeyName::Down), std::nullopt);
+  EXPECT_EQ(keyPressAction(KeyName::F11, false).kind, KeyAction::Kind::ToggleFullscreen);
+  // Auto-repeat neither presses a held button again nor flickers the screen.
+  EXPECT_EQ(keyPressAction(KeyName::PageDown, true).kind, KeyAction::Kind::Nothing);
+  EXPECT_EQ(keyPressAction(KeyName::F11, true).kind, KeyAction::Kind::Nothing);
+}
+
+TEST(KeyMap, TextInputGivesEachPrintableAsciiCharacterOnce) {
+  EXPECT_EQ(textInputKeys("a"), std::vector<std::string>{"a"});
+  EXPECT_EQ(textInputKeys("A b~"), (std::vector<std::string>{"A", " ", "b", "~"}));
+  EXPECT_EQ(textInputKeys("\xC3\xA9t\xC3\xA9"), std::vector<std::string>{"t"});  // "été"
+  EXPECT_EQ(textInputKeys("\xE2\x82\xAC"), std::vector<std::string>{});          // the euro sign
+  EXPECT_EQ(textInputKeys("\t\x7F"), std::vector<std::string>{});
+}
+
+// ---- the button latch -------------------------------------------------------
+
+TEST(ButtonLatch, EachChangeIsSeenByAReadAndHeldButtonsStayHeld) {
+  // Each case: the events between reads ('d' down, 'u' up), one group per
+  // read, and what the reads see.
+  struct Case {
+    const char* name;
+    std::vector<std::string> eventsBeforeRead;
+    std::string seen;  // one '1' (down) or '0' (up) per read
+  };
+  const Case cases[] = {
+      {"a click between two reads", {"du", "", ""}, "100"},
+      {"two clicks between two reads are one", {"dudu", "", ""}, "100"},
+      {"a press held over reads", {"d", "", "", "u", ""}, "11100"},
+      {"a quick release of a held button", {"d", "", "ud", "", ""}, "11011"},
+      {"a second press right after a click is a second press", {"du", "d", "", "u"}, "1010"},
+      {"nothing", {"", ""}, "00"},
+      {"a press and a release a read apart", {"d", "u", ""}, "100"},
+  };
+  for (const Case& c : cases) {
+    ButtonLatch latch;
+    std::string seen;
+    for (const std::string& events : c.eventsBeforeRead) {
+      for (char e : events) latch.set(e == 'd');
+      seen += latch.read() ? '1' : '0';
+    }
+    EXPECT_EQ(seen, c.seen) << c.name;
+  }
+}
+
+// ---- which device gives the reading -------------------------------------------
+
+TEST(StickSources, TheDeviceThatMovedLastGivesTheReading) {
+  StickSources s;
+  s.mouseMoved({10, 20});
+  EXPECT_EQ(s.reading().x, 10);
+  s.gamepadMoved({162, 101});  // a stick at rest trembling near the middle
+  EXPECT_EQ(s.reading().x, 10);
+  s.gamepadMoved({300, 100});  // pushed: the gamepad takes over
+  EXPECT_EQ(s.reading().x, 300);
+  s.gamepadMoved({298, 101});
+  EXPECT_EQ(s.reading().x, 298);
+  s.mouseMoved({50, 60});
+  EXPECT_EQ(s.reading().x, 50);
+  s.gamepadMoved({300, 103});  // trembling where it was let go
+  EXPECT_EQ(s.reading().x, 50);
+  s.gamepadMoved({300, 190});
+  EXPECT_EQ(s.reading().y, 190);
+}
+
+// ---- pacing -----------------------------------------------------------------
+
+TEST(Pacer, SleepsWhileTheClockIsAheadAndDoesNotRaceToCatchUp) {
+  constexpr RealNs ms = 1'000'000;
+  Pacer pacer(1000 * ms);  // virtual 0 is real 1000 ms
+  EXPECT_EQ(pacer.sleepBefore(16 * ms, 1001 * ms), 15 * ms);
+  EXPECT_EQ(pacer.sleepBefore(32 * ms, 1040 * ms), 0);  // a little late: no sleep, no shift
+  EXPECT_EQ(pacer.sleepBefore(48 * ms, 1047 * ms), 1 * ms);
+  // Half a second late (a suspended machine): the clocks are lined up again,
+  // so the next frames are paced normally instead of rushed.
+  EXPECT_EQ(pacer.sleepBefore(64 * ms, 1564 * ms), 0);
+  EXPECT_EQ(pacer.sleepBefore(80 * ms, 1564 * ms), 16 * ms);
+}
+
+// ---- the changed area of a frame --------------------------------------------
+
+TEST(FrameDiff, ChangedAreaCoversEveryChangedPixelInWholeBytes) {
+  ScreenMemory before{}, after{};
+  EXPECT_EQ(changedArea(before, after), std::nullopt);
+  after[8000] = 0xFF;  // a gap byte between the banks is not on the screen
+  after[16383] = 0xFF;
+  EXPECT_EQ(changedArea(before, after), std::nullopt);
+  putPixel(after, 5, 7, 3);  // an odd row
+  EXPECT_EQ(changedArea(before, after), (ScreenRect{4, 7, 8, 8}));
+  putPixel(after, 318, 2, 1);  // an even row above it
+  EXPECT_EQ(changedArea(before, after), (ScreenRect{4, 2, 320, 8}));
+  putPixel(after, 0, 199, 2);
+  EXPECT_EQ(changedArea(before, after), (ScreenRect{0, 2, 320, 200}));
+}
+
+// ---- recording --------------------------------------------------------------
+
+// One input call of the program and what the window host returned.
+struct Read {
+  enum Kind { Stick, Bottom, Top, Key } kind = Stick;
+  VirtualNs at = 0;
+  RawStick stick{};
+  bool down = false;
+  std::string key;
+};
+
+Read stickAt(VirtualNs at, int x, int y) { return {Read::Stick, at, {x, y}, false, ""}; }
+Read bottomAt(VirtualNs at, bool down) { return {Read::Bottom, at, {}, down, ""}; }
+Read topAt(VirtualNs at, bool down) { return {Read::Top, at, {}, down, ""}; }
+Read keyAt(VirtualNs at, std::string key) { return {Read::Key, at, {}, false, std::move(key)}; }
+
+TEST(SessionRecorder, ReplayGivesEveryReadTheSameAnswer) {
+  // Reads at odd nanosecond times, as the clock's costs make them: a
+  // step applied even a read early or late would change what one sees.
+  const std::vector<Read> reads = {
+      stickAt(500'000, 0, 0),                                    // the script host's own start
+      keyAt(1'000'000, ""),          bottomAt(1'500'000, true),  // a latched click: down once ...
+      bottomAt(1'502'700, false),                                // ... up at the next read
+      stickAt(2'002'700, 319, 199),  topAt(2'502'701, true),    keyAt(2'502'702, "\0M"s),
+      keyAt(2'502'703, "a"),         keyAt(2'502'704, "\""),    topAt(19'000'000, true),
+      stickAt(19'000'001, 319, 199), topAt(19'000'002, false),  keyAt(19'000'003, "\r"),
+      stickAt(33'333'333, -4, 1000),
+  };
+  std::ostringstream recording;
+  SessionRecorder recorder(recording);
+  for (const Read& r : reads) {
+    switch (r.kind) {
+      case Read::Stick: recorder.stickRead(r.at, r.stick); break;
+      case Read::Bottom: recorder.buttonRead(r.at, Button::Bottom, r.down); break;
+      case Read::Top: recorder.buttonRead(r.at, Button::Top, r.down); break;
+      case Read::Key: recorder.keyRead(r.at, r.key); break;
+    }
+  }
+  const VirtualNs closeAt = 40'000'000;
+  recorder.closedAt(closeAt);
+
+  std::ostringstream log;
+  ScriptHost replay(parseScript(recording.str()), log);
+  for (const Read& r : reads) {
+    switch (r.kind) {
+      case Read::Stick: {
+        const RawStick got = replay.readJoystick(r.at);
+        EXPECT_EQ(got.x, r.stick.x) << "at " << r.at;
+        EXPECT_EQ(got.y, r.stick.y) << "at " << r.at;
+        break;
+      }
+      case Read::Bottom: EXPECT_EQ(replay.buttonDown(Button::Bottom, r.at), r.down) << r.at; break;
+      case Read::Top: EXPECT_EQ(replay.buttonDown(Button::Top, r.at), r.down) << r.at; break;
+      case Read::Key: EXPECT_EQ(replay.pollKey(r.at), r.key) << "at " << r.at; break;
+    }
+  }
+  EXPECT_EQ(replay.pollKey(closeAt - 1), "");           // still open just before the close ...
+  EXPECT_THROW(replay.pollKey(closeAt), WindowClosed);  // ... and closed by the same call
+}
+
+TEST(SessionRecorder, SessionEndingWithoutACloseReplaysPastTheLastCall) {
+  // A fatal error ends the program without a close: the replay must not
+  // close the program at its last input call, or the error never comes.
+  std::ostringstream recording;
+  {
+    SessionRecorder recorder(recording);
+    recorder.stickRead(1'000'000, {5, 5});
+    recorder.endedAfter(7'654'321);
+  }
+  std::ostringstream log;
+  ScriptHost replay(parseScript(recording.str()), log);
+  EXPECT_EQ(replay.readJoystick(1'000'000).x, 5);
+  EXPECT_NO_THROW(replay.pollKey(7'654'321));
+  EXPECT_THROW(replay.pollKey(7'654'322), WindowClosed);
+}
+
+}  // namespace
+}  // namespace cw::sdl
