@@ -294,6 +294,7 @@ void recolourBlock(std::span<std::uint8_t> block, int colour) {
 void copyBlockPixels(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
   if (to.size() < kHeaderBytes) return;
   const std::size_t count = std::min(dataBytes(from), to.size() - kHeaderBytes);
+  if (count == 0) return;
   std::memcpy(to.data() + kHeaderBytes, from.data() + kHeaderBytes, count);
 }
 

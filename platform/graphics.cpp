@@ -56,6 +56,11 @@ long fillClipped(ScreenMemory& s, int left, int top, int right, int bottom, int 
 // leading/trailing-zero counts and whole-word masks, and the pending spans
 // live on an explicit stack, so neither a whole-screen fill nor a one-pixel
 // corridor winding over the whole screen goes deep or slow.
+//
+// A row's open mask is taken when the fill first reaches the row, before it
+// paints any of it, so painting (even in the border colour) never changes
+// what is reachable; and `painted`, not the colour, says where the fill has
+// been, so pixels that already have the fill colour are passed like any other.
 
 constexpr int kRowWords = 10;
 constexpr int kRowBits = 64 * kRowWords;
@@ -239,10 +244,13 @@ void drawLine(Machine& m, int x1, int y1, int x2, int y2, int colour) {
 }
 
 void drawBox(Machine& m, int x1, int y1, int x2, int y2, int colour) {
-  const int left = std::min(x1, x2);
-  const int right = std::max(x1, x2);
-  const int top = std::min(y1, y2);
-  const int bottom = std::max(y1, y2);
+  // An edge beyond the screen stays beyond it when pulled in to one pixel
+  // outside, and the arithmetic below cannot overflow.
+  auto near = [](int v, int size) { return std::clamp(v, -1, size); };
+  const int left = near(std::min(x1, x2), kScreenWidth);
+  const int right = near(std::max(x1, x2), kScreenWidth);
+  const int top = near(std::min(y1, y2), kScreenHeight);
+  const int bottom = near(std::max(y1, y2), kScreenHeight);
   long pixels = fillClipped(m.screen, left, top, right, top, colour);
   if (bottom > top) pixels += fillClipped(m.screen, left, bottom, right, bottom, colour);
   if (bottom - top > 1) {

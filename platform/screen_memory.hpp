@@ -60,15 +60,21 @@ constexpr std::uint8_t colourByte(int colour) {
 // Eight screen bytes as one word, the first byte (the leftmost pixels) most
 // significant, so that shifts move pixels as they lie on the row. The routines
 // that work a row a word at a time (blocks, the fill) go through these.
+// Swaps the byte order; compilers turn this into their one-instruction swap.
+constexpr std::uint64_t swapBytes(std::uint64_t w) {
+  w = (w << 32) | (w >> 32);
+  w = ((w & 0x0000FFFF0000FFFFULL) << 16) | ((w >> 16) & 0x0000FFFF0000FFFFULL);
+  return ((w & 0x00FF00FF00FF00FFULL) << 8) | ((w >> 8) & 0x00FF00FF00FF00FFULL);
+}
+
 inline std::uint64_t loadBigEndian(const std::uint8_t* bytes) {
   std::uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-  return word;
+  return std::endian::native == std::endian::little ? swapBytes(word) : word;
 }
 
 inline void storeBigEndian(std::uint8_t* bytes, std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  if (std::endian::native == std::endian::little) word = swapBytes(word);
   std::memcpy(bytes, &word, sizeof word);
 }
 
