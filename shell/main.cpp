@@ -57,7 +57,8 @@ Controls:
   Move the mouse to steer the star; the left button is the bottom (pick)
   button, the right button the top (flip to the pad and back) button.
   The arrow keys move the star one pixel at a time.
-  [PLACEHOLDER: the two keyboard keys that act as the buttons, and the gamepad]
+  Page Down is the bottom button and Page Up the top button. A gamepad's
+  left stick steers, A is the bottom button and B the top button.
   F11 switches full screen. Closing the window keeps the drawing.
 
 Script format (one step a line, # starts a comment):
