@@ -11,6 +11,7 @@
 #include "module/xor_line.hpp"
 #include "platform/blocks.hpp"
 #include "platform/graphics.hpp"
+#include "tests/fill_patterns.hpp"
 
 namespace cw {
 namespace {
@@ -97,30 +98,6 @@ void floodFillEmptyScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(floodFillEmptyScreen);
-
-// A one-pixel corridor of colour 0 winding inward over the whole screen
-// between walls of colour 1.
-void carveSpiral(ScreenMemory& s) {
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) putPixel(s, x, y, 1);
-  }
-  const int dirs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-  auto open = [&](int x, int y) { return onScreen(x, y) && pixelAt(s, x, y) == 0; };
-  int x = 0, y = 0, d = 0, turns = 0;
-  putPixel(s, x, y, 0);
-  while (turns < 2) {
-    const int nx = x + dirs[d][0], ny = y + dirs[d][1];
-    if (onScreen(nx, ny) && !open(nx, ny) && !open(nx + dirs[d][0], ny + dirs[d][1])) {
-      x = nx;
-      y = ny;
-      putPixel(s, x, y, 0);
-      turns = 0;
-    } else {
-      d = (d + 1) % 4;
-      ++turns;
-    }
-  }
-}
 
 void floodFillSpiral(benchmark::State& state) {
   Bench b;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/fill_patterns.hpp"
+
 namespace cw {
 namespace {
 
@@ -321,30 +323,6 @@ TEST_F(Graphics, FillPaintsExactlyTheReachableAreaOfARandomScreen) {
         ASSERT_EQ(getPixel(m, x, y), painted ? fill : pixelAt(before, x, y))
             << "round " << round << " at " << x << "," << y;
       }
-    }
-  }
-}
-
-// A one-pixel corridor winding inward over the whole screen, walls of colour 1:
-// the longest path a fill can be asked to follow.
-void carveSpiral(ScreenMemory& s) {
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) putPixel(s, x, y, 1);
-  }
-  const int dirs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-  auto corridor = [&](int x, int y) { return onScreen(x, y) && pixelAt(s, x, y) == 0; };
-  int x = 0, y = 0, d = 0, turns = 0;
-  putPixel(s, x, y, 0);
-  while (turns < 2) {
-    const int nx = x + dirs[d][0], ny = y + dirs[d][1];
-    if (onScreen(nx, ny) && !corridor(nx, ny) && !corridor(nx + dirs[d][0], ny + dirs[d][1])) {
-      x = nx;
-      y = ny;
-      putPixel(s, x, y, 0);
-      turns = 0;
-    } else {
-      d = (d + 1) % 4;
-      ++turns;
     }
   }
 }
