@@ -105,6 +105,24 @@ TEST(ControlFlow, ThousandsOfTripsToThePadAndBackKeepTheStackFlat) {
   EXPECT_GE(late + 512, early) << "the stack grew by " << (early - late) << " bytes";
 }
 
+// Nothing waits for the top button's release on the way to the pad: the
+// flip itself (a full-screen capture and paste) outlasts an ordinary press,
+// so a press of up to a third of a second flips once; a longer one is seen
+// again by the tool, which goes back to the menu.
+TEST(ControlFlow, AnOrdinaryTopPressFlipsToThePadOnce) {
+  const struct {
+    int holdMs;
+    bool onPad;
+  } cases[] = {{40, true}, {200, true}, {330, true}, {500, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holdMs);
+    const ScenarioResult r = runOnTestDisk(calibrated() + "press top\nwait " +
+                                           std::to_string(c.holdMs) + "\nrelease top\nwait 1500\n");
+    ASSERT_TRUE(r.program);
+    EXPECT_EQ(r.program->padActive, c.onPad);
+  }
+}
+
 // The freehand tool (cell 0, picked at start-up) draws a line on the pad.
 const std::string kDrawOnThePad = calibrated() + "click top\nwait 500\n" + stickAt(100, 100) +
                                   "wait 100\npress bottom\nwait 200\n" + stickAt(150, 110) +
