@@ -177,12 +177,13 @@ fs::path executableDir(const char* argv0) {
   return exe.parent_path();
 }
 
-// The disk that came with the program: the one the build made, one beside
-// the executable, or an installed one; the first that exists.
+// The disk that came with the program: the one beside the executable (in
+// the build tree), an installed one, or the one the build made; the first
+// that exists, so an installed program never reads an older build's disk.
 std::optional<fs::path> findShippedDisk(const fs::path& built, const fs::path& exeDir,
                                         const char* name) {
-  const fs::path candidates[] = {built, exeDir / "disks" / name,
-                                 exeDir / ".." / "share" / "crayonwhirligig" / name};
+  const fs::path candidates[] = {exeDir / "disks" / name,
+                                 exeDir / ".." / "share" / "crayonwhirligig" / name, built};
   for (const fs::path& candidate : candidates) {
     std::error_code error;
     if (fs::is_directory(candidate, error)) return candidate.lexically_normal();
