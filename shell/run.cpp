@@ -10,6 +10,7 @@
 
 #include "pad/pad.hpp"
 #include "platform/blocks.hpp"
+#include "platform/devices.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
@@ -122,6 +123,25 @@ void showFatalReport(Program& p, const FatalError& e, bool padKept) {
     setTextPosition(m, row + 1, kColumn);
     printLine(m, "The drawing is kept as AUTOSAVE.");
   }
+  setTextPosition(m, 23, kColumn);
+  printText(m, "Press a key or a button to end.");
+}
+
+// The report stays up until someone has seen it: in a window the program
+// would otherwise vanish with it. Closing the window (or a script's end)
+// ends the wait too.
+void waitUntilReportSeen(Program& p) {
+  Machine& m = p.machine;
+  const auto anyButton = [&] {
+    return buttonDown(m, Button::Bottom) || buttonDown(m, Button::Top);
+  };
+  try {
+    while (anyButton()) {
+    }  // a press held when the program stopped is not the answer
+    while (pollKey(m).empty() && !anyButton()) {
+    }
+  } catch (const WindowClosed&) {
+  }
 }
 
 }  // namespace
@@ -142,7 +162,10 @@ int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd) {
   }
   if (fatal) reportOnStderrAndLog(p, *fatal);
   const bool padKept = keepPadAsAutosave(p);
-  if (fatal) showFatalReport(p, *fatal, padKept);
+  if (fatal) {
+    showFatalReport(p, *fatal, padKept);
+    waitUntilReportSeen(p);
+  }
   if (atEnd) atEnd(p);
   return fatal ? 1 : 0;
 }

@@ -163,6 +163,24 @@ TEST(StartUp, TheBuiltProgramDiskStartsWithCellZeroHighlighted) {
   }
 }
 
+// In a window the report would vanish with the program: it stays up until a
+// key or a fresh press.
+TEST(StartUp, TheReportStaysUpUntilAKeyOrAPress) {
+  TestDisk disk;
+  std::filesystem::remove(disk / "cross.dat");
+  TempDir out;
+  const std::string script = "press bottom\nwait 20000\nrelease bottom\nwait 1000\ndump " +
+                             (out / "still").string() + "\nkey x\nwait 1000\ndump " +
+                             (out / "after").string() + "\n";
+  ::testing::internal::CaptureStderr();
+  const ScenarioResult r = runOnTestDisk(script, &disk);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_TRUE(std::filesystem::exists(out / "still")) << "the held press did not end the wait";
+  EXPECT_TRUE(showsText(readDump(out / "still"), 23, 2, "Press a key or a button to end."));
+  EXPECT_FALSE(std::filesystem::exists(out / "after")) << "the key ended it";
+}
+
 TEST(StartUp, AMissingOrBrokenDataFileEndsTheProgramWithAReport) {
   struct Case {
     const char* file;
