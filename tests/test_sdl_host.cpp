@@ -184,6 +184,23 @@ TEST(ButtonLatch, EachChangeIsSeenByAReadAndHeldButtonsStayHeld) {
   }
 }
 
+TEST(ButtonLatch, AClickNoReadSawForAQuarterSecondIsDropped) {
+  ButtonLatch stale;
+  stale.set(true, 1000);
+  stale.set(false, 1050);
+  EXPECT_FALSE(stale.read(1000 + kStaleClickMs + 1)) << "made where nothing read the buttons";
+
+  ButtonLatch fresh;
+  fresh.set(true, 1000);
+  fresh.set(false, 1005);
+  EXPECT_TRUE(fresh.read(1000 + kStaleClickMs)) << "a quick click is still seen once";
+  EXPECT_FALSE(fresh.read(1000 + kStaleClickMs));
+
+  ButtonLatch held;
+  held.set(true, 1000);
+  EXPECT_TRUE(held.read(5000)) << "a button still held is seen however late";
+}
+
 // ---- which device gives the reading -------------------------------------------
 
 TEST(StickSources, TheDeviceThatMovedLastGivesTheReading) {

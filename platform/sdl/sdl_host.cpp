@@ -326,7 +326,7 @@ RawStick SdlHost::readJoystick(VirtualNs now) {
 
 bool SdlHost::buttonDown(Button button, VirtualNs now) {
   beforeInput(now);
-  const bool down = latches_[indexOf(button)].read();
+  const bool down = latches_[indexOf(button)].read(SDL_GetTicks());
   if (recorder_) recorder_->buttonRead(now, button, down);
   return down;
 }
@@ -421,7 +421,7 @@ void SdlHost::handleMouseButton(const SDL_MouseButtonEvent& event) {
 void SdlHost::setButton(Button button, Source source, bool down) {
   auto& sources = buttonSources_[indexOf(button)];
   sources[static_cast<std::size_t>(source)] = down;
-  latches_[indexOf(button)].set(sources[0] || sources[1] || sources[2]);
+  latches_[indexOf(button)].set(sources[0] || sources[1] || sources[2], SDL_GetTicks());
 }
 
 void SdlHost::handleGamepadAdded(int deviceIndex) {
