@@ -241,12 +241,14 @@ void captureBlock(Machine& m, int x1, int y1, int x2, int y2, std::span<std::uin
   for (int r = 0; r < height; ++r) {
     const std::uint8_t* src = m.screen.data() + rowOffset(top + r) + firstByte;
     std::uint8_t* dst = buffer.data() + kHeaderBytes + static_cast<std::size_t>(r) * count;
-    if (count == kBytesPerRow) {
-      std::memcpy(dst, src, kBytesPerRow);  // fixed length: inlined, unlike a variable memcpy
-    } else if (shift == 0) {
-      std::memcpy(dst, src, count);
-    } else {
+    if (shift != 0) {
+      // Also for blocks 317 to 319 pixels wide from x = 1 to 3, whose rows
+      // are as many bytes as the screen's but start inside its first byte.
       captureShifted(src, dst, count, kBytesPerRow - firstByte, shift);
+    } else if (count == kBytesPerRow) {
+      std::memcpy(dst, src, kBytesPerRow);  // fixed length: inlined, unlike a variable memcpy
+    } else {
+      std::memcpy(dst, src, count);
     }
     dst[count - 1] &= lastByteMask(width);
   }

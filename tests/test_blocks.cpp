@@ -52,6 +52,38 @@ TEST_F(Blocks, ACaptureFromAnUnalignedXIsPackedFromTheTopBitsOfEachRow) {
   EXPECT_EQ(blockHeight(buffer), 1);
 }
 
+// Every start within a byte, for widths that end inside a byte, on one, or
+// across several, up to rows as many bytes long as the screen's that start
+// inside its first byte: each row is packed from the top bits, its unused
+// bits are 0, and nothing is written past the block.
+TEST_F(Blocks, ACaptureAtAnyXHoldsExactlyTheRectanglesPixels) {
+  struct Place {
+    int x, width;
+  };
+  std::vector<Place> places = {{0, 320}, {1, 319}, {2, 318}, {3, 317}, {1, 316}, {3, 316}};
+  for (const int width : {1, 3, 4, 5, 13, 41, 70}) {
+    for (int x = 100; x < 104; ++x) places.push_back({x, width});
+  }
+  for (const Place& place : places) {
+    scramble();
+    const std::size_t size = blockBytes(place.width, 3);
+    std::vector<std::uint8_t> buffer(size + 4, 0xEE);
+    captureBlock(m, place.x, 5, place.x + place.width - 1, 7, std::span(buffer).first(size));
+    EXPECT_EQ(blockWidth(buffer), place.width);
+    EXPECT_EQ(blockHeight(buffer), 3);
+    const int rowPixels = 4 * ((place.width + 3) / 4);
+    for (int r = 0; r < 3; ++r) {
+      for (int i = 0; i < rowPixels; ++i) {
+        const int want = i < place.width ? pixelAt(m.screen, place.x + i, 5 + r) : 0;
+        ASSERT_EQ(blockPixel(buffer, i, r), want)
+            << "x " << place.x << " width " << place.width << " pixel " << i << " row " << r;
+      }
+    }
+    EXPECT_EQ(std::count(buffer.begin() + static_cast<std::ptrdiff_t>(size), buffer.end(), 0xEE),
+              4);
+  }
+}
+
 TEST_F(Blocks, AFullScreenRoundTripIgnoresTheGapBytes) {
   scramble();
   const ScreenMemory original = m.screen;
