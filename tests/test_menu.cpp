@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/shell_fixture.hpp"
 
@@ -9,19 +12,70 @@ namespace {
 
 using namespace shelltest;
 
-TEST(MenuPick, APressInvertsTheOldPickBackAndTheNewBoxWithTwoBeeps) {
-  const ScenarioResult r = runOnTestDisk(calibrated() + pressAt(cellPickX(2), cellPickY(2)) +
-                                         pressAt(cellPickX(7), cellPickY(7)));
-  ASSERT_TRUE(r.program);
-  ScreenMemory expected = testMenuScreen();
-  invertCell(expected, 7);
-  xorStar(expected, cellPickX(7), cellPickY(7));
-  EXPECT_TRUE(sameScreen(r.screen, expected));
-  EXPECT_EQ(r.program->selection, 7);
-  EXPECT_TRUE(r.program->cellHighlighted);
-  EXPECT_EQ(r.program->menuPointerX, cellPickX(7));
-  EXPECT_EQ(r.program->menuPointerY, cellPickY(7));
-  EXPECT_EQ(countEvents(r, "beep"), 1 + 2 + 2);
+// Each press inverts the previous pick's box back (a cell, a stamp box or a
+// colour box, found from where that pick was made) before the new one.
+TEST(MenuPick, APressInvertsTheOldPickBackAndTheNewBox) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> presses;
+    std::function<void(ScreenMemory&)> picked;  // the menu's boxes shown inverted at the end
+    int selection;
+    bool highlighted;
+    int beeps;        // the start-up pick's one, then two a press on a cell or stamp box
+    bool remembered;  // the last press is the pick position; a colour pick leaves it
+  };
+  const std::pair<int, int> stamp12{20, 170}, stamp15{110, 170};
+  const Case cases[] = {
+      {"cell 2, then cell 7",
+       {{cellPickX(2), cellPickY(2)}, {cellPickX(7), cellPickY(7)}},
+       [](ScreenMemory& s) { invertCell(s, 7); },
+       7,
+       true,
+       5,
+       true},
+      {"stamp 12, then stamp 15",
+       {stamp12, stamp15},
+       [](ScreenMemory& s) { invertStampBox(s, 15); },
+       15,
+       false,
+       5,
+       true},
+      {"stamp 15, then cell 3",
+       {stamp15, {cellPickX(3), cellPickY(3)}},
+       [](ScreenMemory& s) { invertCell(s, 3); },
+       3,
+       true,
+       5,
+       true},
+      {"colour 1, then colour 2",
+       {{187, 175}, {215, 175}},
+       [](ScreenMemory& s) {
+         invertCell(s, 0);
+         invertColourBox(s, 3);  // shown inverted in the picture: now normal
+         invertColourBox(s, 2);
+       },
+       0,
+       true,
+       1,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string script = calibrated();
+    for (const auto& [x, y] : c.presses) script += pressAt(x, y);
+    const ScenarioResult r = runOnTestDisk(script);
+    ASSERT_TRUE(r.program);
+    ScreenMemory expected = testMenuScreen();
+    c.picked(expected);
+    const auto [lastX, lastY] = c.presses.back();
+    xorStar(expected, lastX, lastY);
+    EXPECT_TRUE(sameScreen(r.screen, expected));
+    EXPECT_EQ(r.program->selection, c.selection);
+    EXPECT_EQ(r.program->cellHighlighted, c.highlighted);
+    EXPECT_EQ(countEvents(r, "beep"), c.beeps);
+    EXPECT_EQ(r.program->menuPointerX, c.remembered ? lastX : 0);
+    EXPECT_EQ(r.program->menuPointerY, c.remembered ? lastY : 0);
+  }
 }
 
 TEST(MenuPick, APressOnTheHighlightedCellKeepsItHighlighted) {

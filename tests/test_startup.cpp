@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "shell/program.hpp"
+#include "shell/run.hpp"
 #include "tests/shell_fixture.hpp"
 
 namespace cw {
@@ -163,6 +165,39 @@ TEST(StartUp, TheBuiltProgramDiskStartsWithCellZeroHighlighted) {
   }
 }
 
+// The display as a child sees it while the program starts, from the frames
+// the clock sends; the stick is never pressed, so start-up stops at the
+// calibration screen.
+struct StartWatcher : NullHost {
+  ScreenMemory title{};
+  VirtualNs titleFrom = -1, titleUntil = -1;
+  void frame(const ScreenMemory& s, const Colours&, VirtualNs now) override {
+    if (s != title) return;
+    if (titleFrom < 0) titleFrom = now;
+    titleUntil = now;
+  }
+  bool buttonDown(Button, VirtualNs now) override {
+    if (now > 8'000'000'000) throw WindowClosed{};
+    return false;
+  }
+};
+
+TEST(StartUp, TheTitleStaysUpAboutTwoSecondsWhileTheOtherFilesLoad) {
+  const std::filesystem::path disk = CW_BUILT_PROGRAM_DISK;
+  const std::vector<std::uint8_t> file = readFileBytes(disk / "MAIN.PIC");
+  const ImageFileView image = parseImageFile(file, "MAIN.PIC");
+  StartWatcher host;
+  std::copy(image.data.begin(), image.data.end(), host.title.begin());
+  TempDir data;
+  Machine m(host, DiskDrive(disk, data.path(), data.path()));
+  EXPECT_EQ(runProgram(m), 0);
+  ASSERT_GE(host.titleFrom, 0) << "the title was never on the screen";
+  const VirtualNs shown = host.titleUntil - host.titleFrom;
+  EXPECT_GE(shown, 1'500'000'000) << shown;
+  EXPECT_LE(shown, 3'000'000'000) << shown;
+  EXPECT_TRUE(showsUpperLeftPrompt(m.screen)) << "the calibration comes after it";
+}
+
 // In a window the report would vanish with the program: it stays up until a
 // key or a fresh press.
 TEST(StartUp, TheReportStaysUpUntilAKeyOrAPress) {
@@ -186,6 +221,7 @@ TEST(StartUp, AMissingOrBrokenDataFileEndsTheProgramWithAReport) {
     const char* file;
     std::vector<std::uint8_t> bytes;  // empty: the file is missing
     int code;
+    bool afterCalibration;  // only the menu picture is read once the stick is calibrated
   };
   const std::vector<std::uint8_t> notAnImage(200, 0x41);
   std::vector<std::uint8_t> truncatedStar = makeImageFile(0, 0, testStar());
@@ -199,16 +235,16 @@ TEST(StartUp, AMissingOrBrokenDataFileEndsTheProgramWithAReport) {
       makeImageFile(0, 0, makeBlock(302, 10, [](int, int) { return 1; }));
   const std::vector<std::uint8_t> emptySet{};
   const Case cases[] = {
-      {"MAIN.PIC", {}, 53},
-      {"set1.stm", {}, 53},
-      {"xlr.sbr", {}, 53},
-      {"cross.dat", {}, 53},
-      {"MENU.PIC", {}, 53},
-      {"MENU.PIC", notAnImage, 54},
-      {"cross.dat", truncatedStar, 62},
-      {"xlr.sbr", bigModule, 50},
-      {"cross.dat", wideStar, 54},
-      {"MENU.PIC", wideMenu, 54},
+      {"MAIN.PIC", {}, 53, false},
+      {"set1.stm", {}, 53, false},
+      {"xlr.sbr", {}, 53, false},
+      {"cross.dat", {}, 53, false},
+      {"MENU.PIC", {}, 53, true},
+      {"MENU.PIC", notAnImage, 54, true},
+      {"cross.dat", truncatedStar, 62, false},
+      {"xlr.sbr", bigModule, 50, false},
+      {"cross.dat", wideStar, 54, false},
+      {"MENU.PIC", wideMenu, 54, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.code));
@@ -231,6 +267,8 @@ TEST(StartUp, AMissingOrBrokenDataFileEndsTheProgramWithAReport) {
     EXPECT_NE(stderrText.find("error " + std::to_string(c.code)), std::string::npos) << stderrText;
     EXPECT_TRUE(showsText(r.screen, 8, 2, "Crayonwhirligig had to stop."));
     EXPECT_TRUE(std::filesystem::is_empty(r.dataDisk)) << "a blank pad is not kept";
+    ASSERT_TRUE(r.program);
+    EXPECT_EQ(r.program->joyRight, c.afterCalibration ? 500 : 0);
   }
 }
 
