@@ -2,6 +2,7 @@
 
 #include "pad/pad.hpp"
 #include "platform/graphics.hpp"
+#include "platform/host.hpp"
 #include "shell/pointer.hpp"
 
 namespace cw {
@@ -21,6 +22,20 @@ void placeAnchor(Program& p) {
   const int y = hotY(p);
   p.lineBand = {x, y, x, y};
   p.boxBand = {x, y, x, y, x, y};
+}
+
+// Ends a press of the line or box tool: the release, then the star. Should
+// the window close while the button is held, the star is toggled all the
+// same, so that the marks stand as after any pass and AUTOSAVE takes them
+// off exactly instead of keeping a star.
+void releaseThenTogglePointer(Program& p) {
+  try {
+    waitBottomRelease(p);
+  } catch (const WindowClosed&) {
+    togglePointer(p);
+    throw;
+  }
+  togglePointer(p);
 }
 
 void lineFromAnchor(Program& p) {
@@ -95,8 +110,7 @@ void lineTool(Program& p) {
       } else {
         placeAnchor(p);
       }
-      waitBottomRelease(p);
-      togglePointer(p);
+      releaseThenTogglePointer(p);
     }
     if (p.topButton) {
       if (!p.anchorSet) {
@@ -125,8 +139,7 @@ void boxTool(Program& p) {
       } else {
         placeAnchor(p);
       }
-      waitBottomRelease(p);
-      togglePointer(p);
+      releaseThenTogglePointer(p);
     }
     if (p.topButton) {
       waitTopRelease(p);

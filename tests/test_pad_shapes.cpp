@@ -155,6 +155,34 @@ TEST(PadRubberBand, EscapeThrowsAwayWhatWasDrawnSinceThePadWasEntered) {
   EXPECT_TRUE(sameScreen(padOf(r), line({10, 10}, {100, 10})));
 }
 
+// The run ends with the bottom button still held after a press of the line
+// or box tool, while the tool waits for its release: the drawing kept at
+// the end has no star at the anchor or at the pointer.
+TEST(PadRubberBand, EndingWhileAPressIsHeldKeepsNoStar) {
+  const Point a{100, 100}, b{160, 140};
+  const std::string stillHeld = "press bottom\nwait 200\n";
+  struct Case {
+    const char* name;
+    int cell;
+    std::string afterAnchor;
+    ScreenMemory kept;
+  };
+  const Case cases[] = {
+      {"line, first press", kLine, "", blank()},
+      {"line, second press", kLine, click() + at(b), line(a, b)},
+      {"box, first press", kBox, "", blank()},
+      {"box, second press", kBox, click() + at(b), box(a, b)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r =
+        runOnTestDisk(calibrated() + toolAt(c.cell, a.x, a.y) + c.afterAnchor + stillHeld);
+    ASSERT_TRUE(r.program);
+    ASSERT_TRUE(r.program->padActive);
+    EXPECT_TRUE(sameScreen(padOf(r), c.kept));
+  }
+}
+
 // --- dots -------------------------------------------------------------------
 
 TEST(PadDots, OneDotPerPressHoweverLongItIsHeldOrMoved) {
