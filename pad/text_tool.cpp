@@ -1,5 +1,6 @@
 #include "pad/text_tool.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "pad/pad.hpp"
@@ -27,7 +28,7 @@ void printAtCursor(Program& p, std::string_view text) {
 // code are ignored: the underscore stays and the next key is awaited.
 std::string awaitTypedKey(Program& p) {
   for (;;) {
-    const std::string key = pollKey(p.machine);
+    std::string key = pollKey(p.machine);
     if (key.empty()) continue;
     const char c = key.front();
     if (c == kEscape || c == kBackspace || static_cast<unsigned char>(c) >= 32) return key;
@@ -46,6 +47,10 @@ void typeText(Program& p) {
   p.typing = true;
   p.lastPointerX = p.pointerX;
   p.lastPointerY = p.pointerY;
+  // A corner left of or above the screen names column or row 1 all the
+  // same; a whole cell's step from there would stay in that cell and the
+  // next character would cover the one before.
+  moveCursor(p, {std::max(p.pointerX, 0), std::max(p.pointerY, 0)});
   for (;;) {
     printAtCursor(p, "_");
     const std::string key = awaitTypedKey(p);

@@ -70,6 +70,22 @@ TEST(PadText, FromColumnOneTheFortiethCharacterGoesToTheNextRow) {
   EXPECT_TRUE(blankFrom(pad, 2, 2));
 }
 
+// A corner left of or above the screen still types one cell after another:
+// no character covers the one before, and the wrap leaves row 1.
+TEST(PadText, AStartLeftOfOrAboveTheFirstCellLosesNoCharacter) {
+  struct Case {
+    int x, y, row;
+  };
+  for (const Case& c : {Case{-6, -6, 1}, Case{-1, 60, 8}, Case{5, -3, 1}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    const auto r = runOnTestDisk(calibrated() + typeAt(c.x, c.y, "key " + kForty + "\n") + flip());
+    ASSERT_TRUE(r.program);
+    const ScreenMemory pad = padOf(r);
+    EXPECT_TRUE(showsText(pad, c.row, 1, kForty.substr(0, 39)));
+    EXPECT_TRUE(showsText(pad, c.row + 1, 1, "n "));
+  }
+}
+
 TEST(PadText, AStartInColumnFortyWrapsAfterOneCharacter) {
   const auto r = runOnTestDisk(calibrated() + typeAt(313, 20, "key XY\n") + flip());
   ASSERT_TRUE(r.program);
