@@ -110,13 +110,16 @@ void restorePad(Program& p) {
   // left in progress would bring its old band back at the next poll and a
   // stray star when finished, so the restore ends it and the tool is idle.
   p.anchorSet = false;
-  if (p.pictureChosen && p.pictureOnPad) {
-    pasteClamped(p, p.pointerX, p.pointerY, p.workBlock, PasteAction::Xor);
-    return;
-  }
+  // The pointer is drawn anew where it is now, so that is where the rest of
+  // the poll finds it, also when the image is a picture's: the paste took
+  // the one at the last position away.
   p.lastPointerX = p.pointerX;
   p.lastPointerY = p.pointerY;
-  togglePointer(p);
+  if (p.pictureChosen && p.pictureOnPad) {
+    pasteClamped(p, p.pointerX, p.pointerY, p.workBlock, PasteAction::Xor);
+  } else {
+    togglePointer(p);
+  }
 }
 
 void updateRubberBand(Program& p) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pad/pad.hpp"
+#include "pad/stamps.hpp"
 #include "platform/graphics.hpp"
 #include "platform/text.hpp"
 #include "shell/pointer.hpp"
@@ -179,6 +181,34 @@ TEST(PadTrips, ASelectionWithoutAToolGoesBackToTheMenu) {
     EXPECT_TRUE(sameScreen(m.screen, menu));
     EXPECT_TRUE(std::equal(padBefore.begin(), padBefore.end(), p.padImage.begin()));
   }
+}
+
+// ESC while a chosen picture follows the pointer, with the stick moved on
+// in that same poll: the pad comes back with the one image at the pointer,
+// none left where it was before.
+TEST(PadRestore, APictureFollowingThePointerComesBackOnlyAtThePointer) {
+  struct MovedStick final : NullHost {
+    RawStick stick{60, 50};
+    std::string key;
+    RawStick readJoystick(VirtualNs) override { return stick; }
+    std::string pollKey(VirtualNs) override { return std::exchange(key, ""); }
+  } host;
+  Machine m(host);
+  Program p(m);
+  p.joyRight = 330;  // raw - 10 is the pointer
+  p.joyBottom = 210;
+  captureBlock(m, 0, 0, 319, 199, p.padImage);  // the blank pad
+  fillBox(m, 0, 0, 9, 9, 3);
+  captureBlock(m, 0, 0, 9, 9, p.workBlock);  // the picture's image
+  fillBox(m, 0, 0, 9, 9, 0);
+  p.padActive = p.pictureChosen = p.pictureOnPad = true;
+  p.pointerX = p.lastPointerX = 50;  // where the last poll put the image
+  p.pointerY = p.lastPointerY = 40;
+  pasteClamped(p, 50, 40, p.workBlock, PasteAction::Xor);
+  host.stick = {130, 100};
+  host.key = "\x1b";
+  pollPointer(p);
+  EXPECT_TRUE(sameScreen(m.screen, drawn([](Machine& d) { fillBox(d, 120, 90, 129, 99, 3); })));
 }
 
 }  // namespace
