@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text.hpp"
 #include "tests/shell_fixture.hpp"
 
 namespace cw {
@@ -254,6 +255,23 @@ TEST(MenuPalette, EachPressStepsTheBackgroundThenThePalette) {
     EXPECT_TRUE(showsText(r.screen, 23, 36, c.backgroundShown));
     EXPECT_EQ(countEvents(r, "beep"), 1);
   }
+}
+
+// The star stands over the numbers' cells: it is taken off before they are
+// printed and drawn again after, so no part of it is left in the menu.
+TEST(MenuPalette, TheNumbersArePrintedUnderTheStar) {
+  const ScenarioResult r = runOnTestDisk(calibrated() + pressAt(276, 166));
+  ASSERT_TRUE(r.program);
+  NullHost host;
+  Machine expected(host);
+  expected.screen = testMenuScreen();
+  invertCell(expected.screen, 0);
+  setTextPosition(expected, 22, 36);
+  printNumber2(expected, 1);
+  setTextPosition(expected, 23, 36);
+  printNumber2(expected, 1);
+  xorStar(expected.screen, 276, 166);
+  EXPECT_TRUE(sameScreen(r.screen, expected.screen));
 }
 
 TEST(MenuPalette, OneStepPerPressAlsoWhileAStampIsTheSelection) {
