@@ -18,6 +18,7 @@
 #include "platform/machine.hpp"
 #include "platform/script/script.hpp"
 #include "platform/script/script_host.hpp"
+#include "platform/sdl/pictures_folder.hpp"  // no SDL: also without the window
 #include "shell/run.hpp"
 #ifdef CW_WITH_SDL
 #include "platform/sdl/sdl_host.hpp"
@@ -200,15 +201,24 @@ fs::path freshTempFolder() {
   return pattern;
 }
 
+std::optional<std::string> readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // Where a parent finds the pictures: the Pictures folder's Crayonwhirligig.
 fs::path picturesFolder() {
-  if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg != nullptr && *xdg != '\0') {
-    return fs::path(xdg) / "Crayonwhirligig";
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return fs::path(home) / "Pictures" / "Crayonwhirligig";
-  }
-  return fs::temp_directory_path() / "Crayonwhirligig";
+  const auto env = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+  const auto read = [](const fs::path& path) { return readText(path.string()); };
+  return cw::sdl::usersPicturesFolder(env, read).value_or(fs::temp_directory_path()) /
+         "Crayonwhirligig";
 }
 
 void ensureFolder(const fs::path& folder) {
@@ -247,14 +257,6 @@ Disks chooseDisks(const Options& o, const char* argv0) {
     std::cerr << "crayonwhirligig: pictures are kept in " << d.data.string() << '\n';
   }
   return d;
-}
-
-std::optional<std::string> readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 int runScript(const Options& o, const char* argv0) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/sdl/frame_diff.hpp"
 #include "platform/sdl/key_map.hpp"
 #include "platform/sdl/pacing.hpp"
+#include "platform/sdl/pictures_folder.hpp"
 #include "platform/sdl/session_recorder.hpp"
 #include "platform/sdl/stick_sources.hpp"
 #include "platform/sdl/window_geometry.hpp"
@@ -325,6 +327,90 @@ TEST(SessionRecorder, SessionEndingWithoutACloseReplaysPastTheLastCall) {
   EXPECT_EQ(replay.readJoystick(1'000'000).x, 5);
   EXPECT_NO_THROW(replay.pollKey(7'654'321));
   EXPECT_THROW(replay.pollKey(7'654'322), WindowClosed);
+}
+
+// ---- the default data disk's folder --------------------------------------------
+
+TEST(PicturesFolder, UserDirsNamesTheDesktopsOwnFolder) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::filesystem::path> folder;
+  };
+  const Case cases[] = {
+      {"a German desktop",
+       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+       "/home/kim/Bilder"},
+      {"an absolute folder, blanks around =", "  XDG_PICTURES_DIR = \"/srv/photos/\"",
+       "/srv/photos"},
+      {"escapes and a blank in the name", "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n",
+       "/home/kim/My \"Pics\""},
+      {"the last line counts", "XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n",
+       "/home/kim/B"},
+      {"home itself: no Pictures folder", "XDG_PICTURES_DIR=\"$HOME/\"\n", std::nullopt},
+      {"home itself, absolute", "XDG_PICTURES_DIR=\"/home/kim\"\n", std::nullopt},
+      {"commented out", "# XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", std::nullopt},
+      {"another variable", "XDG_PICTURES_DIRS=\"$HOME/Bilder\"\n", std::nullopt},
+      {"neither $HOME nor absolute", "XDG_PICTURES_DIR=\"Bilder\"\n", std::nullopt},
+      {"$HOMEWORK is not $HOME", "XDG_PICTURES_DIR=\"$HOMEWORK/x\"\n", std::nullopt},
+      {"no quotes", "XDG_PICTURES_DIR=$HOME/Bilder\n", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(picturesDirOfUserDirs(c.text, "/home/kim"), c.folder) << c.name;
+  }
+}
+
+TEST(PicturesFolder, EnvironmentThenUserDirsThenPictures) {
+  using Env = std::map<std::string, std::string>;
+  const auto find = [](const Env& env, const std::string& name) -> std::optional<std::string> {
+    const auto found = env.find(name);
+    if (found == env.end()) return std::nullopt;
+    return found->second;
+  };
+  const std::string bilder = "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  struct Case {
+    const char* name;
+    Env env;
+    Env files;  // path -> text
+    std::optional<std::filesystem::path> folder;
+  };
+  const Case cases[] = {
+      {"the variable wins",
+       {{"XDG_PICTURES_DIR", "/media/pics"}, {"HOME", "/home/kim"}},
+       {{"/home/kim/.config/user-dirs.dirs", bilder}},
+       "/media/pics"},
+      {"user-dirs in ~/.config",
+       {{"HOME", "/home/kim"}},
+       {{"/home/kim/.config/user-dirs.dirs", bilder}},
+       "/home/kim/Bilder"},
+      {"user-dirs in XDG_CONFIG_HOME",
+       {{"HOME", "/home/kim"}, {"XDG_CONFIG_HOME", "/etc/kim"}},
+       {{"/etc/kim/user-dirs.dirs", bilder}, {"/home/kim/.config/user-dirs.dirs", ""}},
+       "/home/kim/Bilder"},
+      {"a relative XDG_CONFIG_HOME is ignored",
+       {{"HOME", "/home/kim"}, {"XDG_CONFIG_HOME", "cfg"}},
+       {{"cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"/x\""},
+        {"/home/kim/.config/user-dirs.dirs", bilder}},
+       "/home/kim/Bilder"},
+      {"no user-dirs", {{"HOME", "/home/kim"}}, {}, "/home/kim/Pictures"},
+      {"user-dirs without the line",
+       {{"HOME", "/home/kim"}},
+       {{"/home/kim/.config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"}},
+       "/home/kim/Pictures"},
+      {"empty variables count as unset",
+       {{"XDG_PICTURES_DIR", ""}, {"HOME", "/home/kim"}},
+       {},
+       "/home/kim/Pictures"},
+      {"no home", {}, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto folder = usersPicturesFolder(
+        [&](const char* name) { return find(c.env, name); },
+        [&](const std::filesystem::path& path) { return find(c.files, path.string()); });
+    EXPECT_EQ(folder, c.folder) << c.name;
+  }
 }
 
 }  // namespace
