@@ -18,6 +18,8 @@ set -euo pipefail
 
 # The window: 1280 x 960 (4x across, 4.8x down) on a screen with room to spare.
 readonly screen_size=1600x1200x24 window_scale=4
+# Presses on the paper box: background 0 -> 9, the first bright one.
+readonly paper_presses=9
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/window_lib.sh
@@ -92,6 +94,13 @@ wait 300
 click bottom
 wait 2000
 png ref/cell-2.png
+stick 290 185
+wait 300
+EOF
+  for _ in $(seq "$paper_presses"); do printf 'click bottom\nwait 300\n'; done
+  cat <<'EOF'
+wait 1000
+png ref/bright.png
 stick 50 120
 wait 300
 click bottom
@@ -170,6 +179,21 @@ say "ok: the bars beside the picture are black"
 point_at 195 40
 xdotool click 1
 expect_screen cell-2 "the mouse reads the right pixel through the letterbox"
+
+# The paper box steps the background on, one press at a time: background 9
+# is a bright one, which brightens the palette too. The whole picture must
+# change colour, not only the numbers printed beside the box, and in the
+# adapter's own colours: light blue, light cyan, light magenta and white.
+point_at 290 185
+for _ in $(seq "$paper_presses"); do
+  xdotool click 1
+  sleep 0.3
+done
+expect_screen bright "$paper_presses presses on the paper box: background 9, the bright palette"
+colours=$(colours_in "shots/$shot.png")
+[ "$colours" = "5555FF 55FFFF FF55FF FFFFFF" ] ||
+  fail "background 9 with palette 1 shows the colours $colours"
+say "ok: the window shows background 9 and palette 1 in the adapter's bright colours"
 
 point_at 50 120
 xdotool click 1

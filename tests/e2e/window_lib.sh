@@ -55,6 +55,12 @@ screenshot() {
     +repage -sample '320x200!' -strip "PNG24:shots/$shot.png"
 }
 
+# The colours of an image as sorted hex RGB values, "000000 55FFFF ...".
+colours_in() {
+  convert "$1" -depth 8 -format '%c' histogram:info:- |
+    grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#' | tr 'a-f' 'A-F' | sort -u | xargs
+}
+
 differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
 # Waits until the window shows exactly the reference picture. The star
