@@ -9,7 +9,11 @@ std::size_t indexOf(Button b) { return b == Button::Bottom ? 0 : 1; }
 }  // namespace
 
 SessionRecorder::SessionRecorder(std::ostream& out) : out_(out) {
-  out_ << "# A window session, recorded to be replayed with --script.\n";
+  // The session may have listed or loaded pictures: a replay on another
+  // data disk would go another way from there.
+  out_ << "# A window session, recorded to be replayed with --script FILE. If it\n"
+          "# lists or loads pictures, give --data-disk a copy of the data disk as\n"
+          "# it was when the recording began.\n";
 }
 
 void SessionRecorder::write(VirtualNs at, const Step& step) {
