@@ -16,8 +16,10 @@ namespace cw {
 //  - a full-screen capture or paste costs about 0.17 s, so that the flip to
 //    the pad (a capture and a paste) outlasts an ordinary press of up to a
 //    third of a second, which then flips once, as on the old machine;
-//  - a line or a whole-screen fill (about 8 ms) finishes within a frame, and
-//    no pass of a pointer loop costs more than 10 ms but for a beep;
+//  - a line or a whole-screen fill (under 6 ms) finishes within a frame, and
+//    no pass of a pointer loop costs more than 10 ms but for a beep: the
+//    fill tool's pass that fills the whole screen also hides and shows the
+//    star and polls (about 4 ms more);
 //  - a file costs what a floppy drive took: a seek and spin-up for each
 //    open, then each 128-byte record (the title screen stays up about two
 //    seconds while start-up reads its three files).
@@ -25,7 +27,7 @@ namespace cost {
 constexpr VirtualNs kInputRead = 500'000;  // each pollKey, readJoystick, buttonDown
 constexpr VirtualNs kBlockPixel = 2'700;   // each pixel captured or pasted
 constexpr VirtualNs kDrawPixel = 1'000;    // each pixel set by a line, box, text or setPixel
-constexpr VirtualNs kFillPixel = 120;      // each pixel painted by floodFill
+constexpr VirtualNs kFillPixel = 90;       // each pixel painted by floodFill
 constexpr VirtualNs kClearScreen = 5'000'000;
 constexpr VirtualNs kBeep = 220'000'000;          // the program waits for the tone
 constexpr VirtualNs kFileOpen = 600'000'000;      // each file opened, read, written or listed
