@@ -9,7 +9,18 @@ jobs=$(nproc)
 tools/install-deps.sh
 
 echo "== format"
-git ls-files '*.cpp' '*.hpp' | xargs --no-run-if-empty clang-format --dry-run -Werror
+# The sources as git knows them; without a work tree git can read (a copy
+# from a tarball, a checkout owned by another user) every source outside
+# the build folders.
+sources() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z '*.cpp' '*.hpp'
+  else
+    find . \( -path './build*' -o -path ./out -o -path ./.git \) -prune -o \
+      -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0
+  fi
+}
+sources | xargs -0 --no-run-if-empty clang-format --dry-run -Werror
 
 echo "== build and test (RelWithDebInfo)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -13,7 +13,11 @@ packages=(
 # clang's libFuzzer runtime has a package of its own on newer releases.
 optional=(libclang-rt-dev)
 
-installed() { dpkg -s "$1" >/dev/null 2>&1; }
+# A package removed with its configuration kept still has a status entry,
+# so ask for the installed state itself.
+installed() {
+  [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = "installed" ]
+}
 # An optional package counts only where the release has it.
 optional_missing() {
   for p in "${optional[@]}"; do
@@ -34,6 +38,10 @@ fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: not root and no sudo; as root, run: apt-get install ${missing[*]} ${extra[*]}" >&2
+    exit 1
+  fi
   sudo=(sudo)
 fi
 echo "install-deps: installing ${missing[*]} ${extra[*]}"
