@@ -1,5 +1,6 @@
 #include "shell/run.hpp"
 
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -159,6 +160,10 @@ int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd) {
     fatal = e;
   } catch (const DiskError& e) {
     fatal = fatalFrom(e);
+  } catch (const std::exception& e) {
+    // A fault of the program itself (out of memory, a bug): the drawing is
+    // kept all the same.
+    fatal = FatalError{errc::kInternalError, e.what()};
   }
   if (fatal) reportOnStderrAndLog(p, *fatal);
   const bool padKept = keepPadAsAutosave(p);

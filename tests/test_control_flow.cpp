@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/files.hpp"
@@ -253,6 +254,29 @@ TEST(Ending, AFatalErrorIsReportedAndTheDrawingKept) {
   EXPECT_TRUE(showsText(run.screen(), 10, 2, "Error 57: Device I/O error"));
   EXPECT_TRUE(showsText(run.screen(), 11, 2, "reading the test's broken device"));
   EXPECT_TRUE(showsText(run.screen(), 13, 2, "The drawing is kept as AUTOSAVE."));
+}
+
+// A fault of the program's own (here: thrown by the host in the middle of
+// drawing) is reported like any other, and the drawing is kept.
+TEST(Ending, AnUnexpectedFaultStillKeepsTheDrawing) {
+  ProgramRun run;
+  WatchingHost host(kDrawOnThePad + "wait 100000\n", run.log);
+  bool failed = false;
+  host.onButton = [&](Button, VirtualNs now) {
+    if (!failed && now > 12'000'000'000) {
+      failed = true;
+      throw std::runtime_error("the test's broken part");
+    }
+  };
+  ::testing::internal::CaptureStderr();
+  run(host);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.log.str().find("fatal 51 Internal error (the test's broken part)"),
+            std::string::npos)
+      << run.log.str();
+  ASSERT_TRUE(std::filesystem::exists(run.autosave()));
+  EXPECT_EQ(pixelAt(loadSaved(run.autosave()), 106, 106), 3);
 }
 
 TEST(Ending, AFailedAutosaveIsReportedOnceAndTheProgramStillEnds) {
