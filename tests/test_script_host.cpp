@@ -142,7 +142,7 @@ TEST(ScriptFormatter, WritesWhatTheParserReadsBack) {
       "wait 250\nwait 0.000001\nwait 12.5\nstick -12 340\npress bottom\nrelease top\n"
       "click bottom\nkey abc\nkey \"a b\"\nkey \"\"\"q\"\n"
       "key \"#x\"\nkey \"<Esc>\"\nkey <Enter>\nkey <Down>\nkey <Code 200>\nkey <Ext 3>\n"
-      "dump \"my dump.bin\"\npng \"#.png\"\nquit\n";
+      "dump \"my dump.bin\"\npng \"#.png\"\ndump \"tab\there\"\npng \"cr\r\"\nquit\n";
   EXPECT_EQ(formatScript(parseScript(script)), script);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/script/script.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -229,9 +230,17 @@ std::string keyWord(const std::string& key) {
   throw std::invalid_argument("not a key pollKey can hand out");
 }
 
+// A word that reads back as itself: quoted when it holds a blank, a quote or
+// a control character (a tab would split it, a CR at its end would be lost
+// with the line end), or starts like a comment or a key name.
 std::string textWord(const std::string& text) {
+  const auto control = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  };
   const bool plain = !text.empty() && text.find_first_of(" \"") == std::string::npos &&
-                     text[0] != '#' && text[0] != '<';
+                     std::none_of(text.begin(), text.end(), control) && text[0] != '#' &&
+                     text[0] != '<';
   if (plain) return text;
   std::string word = "\"";
   for (char c : text) word += c == '"' ? std::string("\"\"") : std::string(1, c);
