@@ -203,8 +203,11 @@ expect_screen pad "a right click (the top button) flips to the pad"
 point_at 100 100
 xdotool click 1
 sleep 0.5
-xdotool type Hi
-expect_screen text "typed letters arrive once each"
+# Letters outside the program's character set (an accented letter, the
+# euro sign) type nothing: the script's side types only "Hi". xdotool maps
+# those two onto a spare key for a moment, which needs time between keys.
+xdotool key --delay 100 H eacute EuroSign i
+expect_screen text "typed letters arrive once each, letters beyond ASCII not at all"
 
 # Closing the window ends the program as a script's quit does: exit 0,
 # the drawing kept as AUTOSAVE.
