@@ -23,20 +23,23 @@ sources() {
 sources | xargs -0 --no-run-if-empty clang-format --dry-run -Werror
 
 echo "== build and test (RelWithDebInfo)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Every option is given, so a build folder configured otherwise before (no
+# window, no tests) is set back rather than silently checking less.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCW_WITH_SDL=ON \
+  -DCW_WITH_TESTS=ON -DCW_WITH_BENCH=ON -DCW_SANITIZE=OFF -DCW_FUZZ=OFF >/dev/null
 ninja -C build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 
 echo "== build and test (address and undefined-behaviour sanitizers)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCW_SANITIZE=ON \
-  -DCW_WITH_BENCH=OFF >/dev/null
+  -DCW_WITH_SDL=ON -DCW_WITH_TESTS=ON -DCW_WITH_BENCH=OFF -DCW_FUZZ=OFF >/dev/null
 ninja -C build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
 
 echo "== fuzzers"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCW_FUZZ=ON -DCW_WITH_TESTS=OFF -DCW_WITH_BENCH=OFF \
-  -DCW_WITH_SDL=OFF >/dev/null
+  -DCW_WITH_SDL=OFF -DCW_SANITIZE=OFF >/dev/null
 ninja -C build-fuzz -j"$jobs"
 shopt -s nullglob
 for fuzzer in build-fuzz/fuzz_*; do
