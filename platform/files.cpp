@@ -155,9 +155,13 @@ std::vector<std::uint8_t> makeImageFile(std::uint16_t segment, std::uint16_t off
   return out;
 }
 
+std::vector<std::uint8_t> screenImageFile(const ScreenMemory& screen) {
+  return makeImageFile(kScreenSegment, 0, screen);
+}
+
 void saveScreenFile(Machine& m, std::string_view name) {
   charge(m, cost::kFileOpen);
-  const std::vector<std::uint8_t> file = makeImageFile(kScreenSegment, 0, m.screen);
+  const std::vector<std::uint8_t> file = screenImageFile(m.screen);
   // Resolved first: the file the save replaces keeps its host spelling.
   const std::filesystem::path path = m.drive.hostPath(name);
   m.drive.writeFile(name, file);

@@ -37,6 +37,9 @@ void saveScreenFile(Machine& m, std::string_view name);  // the whole screen mem
 // Data longer than 65,535 bytes cannot be described: FatalError 5.
 std::vector<std::uint8_t> makeImageFile(std::uint16_t segment, std::uint16_t offset,
                                         std::span<const std::uint8_t> data);
+// The whole screen memory from offset 0 of its segment 0xB800: the file
+// saveScreenFile writes, and the script host's `dump`.
+std::vector<std::uint8_t> screenImageFile(const ScreenMemory& screen);
 
 struct ImageFileView {
   std::uint16_t segment = 0;

@@ -11,8 +11,6 @@ namespace cw {
 
 namespace {
 
-constexpr std::uint16_t kScreenSegment = 0xB800;
-
 bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -102,7 +100,7 @@ void ScriptHost::writeOrFail(const Step& step) {
     std::error_code ignored;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
     const bool written = step.kind == StepKind::Dump
-                             ? writeBytes(path, makeImageFile(kScreenSegment, 0, machine_->screen))
+                             ? writeBytes(path, screenImageFile(machine_->screen))
                              : writeScreenPng(path, machine_->screen, machine_->colours);
     if (written) return;
     problem = "cannot write " + step.path;
