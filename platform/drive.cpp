@@ -136,7 +136,7 @@ std::vector<HostEntry> scanFolder(const std::filesystem::path& folder, std::stri
 }
 
 // The host file holding the name: the exact capital spelling if several
-// differ only in case, else the first in host order, so the choice is stable.
+// differ only in case, else the first by name, whatever the folder's order.
 std::optional<std::string> findHostName(const std::filesystem::path& folder,
                                         const std::string& canonical, std::string_view name) {
   std::optional<std::string> found;
