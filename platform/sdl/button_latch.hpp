@@ -44,8 +44,6 @@ class ButtonLatch {
     return reported_;
   }
 
-  bool level() const { return level_; }
-
  private:
   bool level_ = false;             // what the devices say now
   bool reported_ = false;          // what the last read returned
