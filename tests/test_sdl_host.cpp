@@ -1,7 +1,10 @@
 // The window host's pure parts: where the picture sits in the window and
 // which pixel the mouse is on, the keyboard's keys, the button latch, the
-// choice of stick, pacing, the changed area of a frame, and the recorder,
-// whose recording must replay through the script host read for read.
+// choice of stick, pacing, the changed area of a frame, the recorder, whose
+// recording must replay through the script host read for read, and the
+// default data disk's folder. Then the host itself, on SDL's dummy video
+// driver, with a gamepad made in software (the window's mouse and keys are
+// checked in a real window by tests/e2e).
 
 #include <gtest/gtest.h>
 
@@ -17,8 +20,10 @@
 #include "platform/sdl/key_map.hpp"
 #include "platform/sdl/pacing.hpp"
 #include "platform/sdl/pictures_folder.hpp"
+#include "platform/sdl/sdl_host.hpp"
 #include "platform/sdl/session_recorder.hpp"
 #include "platform/sdl/stick_sources.hpp"
+#include "platform/sdl/virtual_devices.hpp"
 #include "platform/sdl/window_geometry.hpp"
 
 namespace cw::sdl {
@@ -221,6 +226,71 @@ TEST(StickSources, TheDeviceThatMovedLastGivesTheReading) {
   EXPECT_EQ(s.reading().x, 50);
   s.gamepadMoved({300, 190});
   EXPECT_EQ(s.reading().y, 190);
+  s.gamepadMoved({160, 100});  // pulled out: SDL centres its stick first ...
+  s.gamepadUnplugged();
+  EXPECT_EQ(s.reading().x, 50) << "... and the mouse steers again, from where it was";
+  s.gamepadMoved({161, 99});  // another one plugged in, at rest
+  EXPECT_EQ(s.reading().x, 50);
+}
+
+// ---- a gamepad in the window host --------------------------------------------
+
+// The host itself on SDL's dummy video driver, with a gamepad made in
+// software: what SDL does on a plug, an unplug and a press must reach the
+// program's reads as a real gamepad's would.
+TEST(WindowHostGamepad, PluggedAfterStartSteersAndPressesAndLetsGoWhenPulledOutMidPress) {
+  useHeadlessVideoForTests();
+  WindowOptions options;
+  options.allowHeadlessVideo = true;
+  options.mute = true;
+  const std::unique_ptr<Host> host = makeWindowHost(options);
+  const ScreenMemory screen{};
+  // A frame always reads the event queue; virtual time 0 makes it not wait.
+  const auto pump = [&] { host->frame(screen, Colours{}, 0); };
+  const auto reading = [&] { return host->readJoystick(0); };
+  const auto bottom = [&] { return host->buttonDown(Button::Bottom, 0); };
+  const auto top = [&] { return host->buttonDown(Button::Top, 0); };
+  moveMouseForTests(0, 0);  // the picture's top left corner, far from a stick at rest
+  pump();
+  ASSERT_EQ(reading().x, 0);
+  ASSERT_EQ(reading().y, 0);
+  const RawStick mouse{0, 0};
+
+  {
+    VirtualGamepad pad;
+    pump();
+    EXPECT_EQ(reading().x, mouse.x) << "a gamepad at rest does not take the star";
+    pad.setStick(32767, -32768);
+    pump();
+    EXPECT_EQ(reading().x, 319);
+    EXPECT_EQ(reading().y, 0);
+    pad.setFaceButton(Button::Bottom, true);
+    pad.setFaceButton(Button::Top, true);
+    pump();
+    EXPECT_TRUE(bottom());
+    EXPECT_TRUE(top());
+    EXPECT_TRUE(bottom()) << "held";
+    pad.unplug();  // with both buttons and the stick still pushed
+    pump();
+    EXPECT_FALSE(bottom());
+    EXPECT_FALSE(top());
+    EXPECT_EQ(reading().x, mouse.x) << "the mouse steers again";
+    EXPECT_EQ(reading().y, mouse.y);
+  }
+
+  VirtualGamepad again;  // a second time, into the running program
+  pump();
+  again.setStick(-32768, 32767);
+  pump();
+  EXPECT_EQ(reading().x, 0);
+  EXPECT_EQ(reading().y, 199);
+  again.setFaceButton(Button::Bottom, true);
+  pump();
+  again.setFaceButton(Button::Bottom, false);
+  pump();
+  EXPECT_TRUE(bottom()) << "a press and release between two reads is seen once";
+  EXPECT_FALSE(bottom());
+  again.unplug();  // before the host closes SDL
 }
 
 // ---- pacing -----------------------------------------------------------------

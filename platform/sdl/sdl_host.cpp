@@ -441,6 +441,7 @@ void SdlHost::handleGamepadRemoved(SDL_JoystickID id) {
   SDL_GameControllerClose(found->second.controller);
   gamepads_.erase(found);
   setGamepadButtons();  // a gamepad pulled out lets its buttons go
+  stick_.gamepadUnplugged();
 }
 
 void SdlHost::handleGamepadAxis(const SDL_ControllerAxisEvent& event) {

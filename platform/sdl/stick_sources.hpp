@@ -32,6 +32,13 @@ class StickSources {
     }
   }
 
+  // A gamepad was pulled out: the mouse steers again. SDL centres a removed
+  // gamepad's stick just before, which must not leave the star mid-screen.
+  void gamepadUnplugged() {
+    gamepadActive_ = false;
+    gamepadAtRest_ = gamepad_;
+  }
+
   RawStick reading() const { return gamepadActive_ ? gamepad_ : mouse_; }
 
  private:
