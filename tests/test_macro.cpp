@@ -39,6 +39,9 @@ struct MoveCase {
   const char* commands;  // run from the pen at (100, 100), colour 3, scale 4
   Point end;
 };
+// The cases print by what they hold, so the test runner's names are readable
+// and the same in every build (not the bytes of the pointers inside).
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.commands; }
 
 class MacroMoves : public Macro, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -68,6 +71,7 @@ struct ScaleCase {
   int count;
   int pixels;  // trunc(scale * count / 4)
 };
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << "s" << c.scale << " r" << c.count; }
 
 class MacroScales : public Macro, public ::testing::WithParamInterface<ScaleCase> {};
 
@@ -143,6 +147,7 @@ struct EdgeCase {
   Point shift;  // where the same drawing fits on the screen
   Point pen;    // off the screen, as computed
 };
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 class MacroEdges : public Macro, public ::testing::WithParamInterface<EdgeCase> {};
 
@@ -192,6 +197,7 @@ struct StopCase {
   const char* commands;
   const char* goodPart;
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.commands); }
 
 class MacroStops : public Macro, public ::testing::WithParamInterface<StopCase> {};
 

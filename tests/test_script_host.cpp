@@ -24,6 +24,9 @@ struct BadLine {
   int line;
   const char* problem;  // a part of the message
 };
+// Printed by its script, so the test runner's names are readable and the
+// same in every build (not the bytes of the pointers inside).
+void PrintTo(const BadLine& c, std::ostream* os) { *os << ::testing::PrintToString(c.script); }
 
 class ScriptParserErrors : public ::testing::TestWithParam<BadLine> {};
 

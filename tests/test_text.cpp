@@ -135,6 +135,9 @@ struct PrintCase {
   int endRow, endColumn;
   bool scrolled;
 };
+// The cases print by what they hold, so the test runner's names are readable
+// and the same in every build (not the bytes of the pointers inside).
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.what; }
 
 class TextPrinting : public TextScreen, public ::testing::WithParamInterface<PrintCase> {};
 
@@ -231,6 +234,7 @@ struct HelpPage {
   int footerColumn;
   std::string footer;
 };
+void PrintTo(const HelpPage& page, std::ostream* os) { *os << page.lines.front(); }
 
 class TextHelpLayout : public TextScreen, public ::testing::WithParamInterface<HelpPage> {};
 
@@ -287,6 +291,7 @@ struct NumberCase {
   const char* printed;   // printNumber
   const char* printed2;  // printNumber2
 };
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.n; }
 
 class TextNumbers : public TextScreen, public ::testing::WithParamInterface<NumberCase> {};
 
@@ -324,6 +329,7 @@ struct TabCase {
   int column;
   int endRow, endColumn;
 };
+void PrintTo(const TabCase& c, std::ostream* os) { *os << c.before << " to " << c.column; }
 
 class TextTabbing : public TextScreen, public ::testing::WithParamInterface<TabCase> {};
 
@@ -429,6 +435,7 @@ struct ReplyCase {
   const char* typed;         // one reply, Enter added
   std::optional<int> value;  // none: refused, then "7" is typed
 };
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.typed); }
 
 class TextNumberReplies : public TextScreen, public ::testing::WithParamInterface<ReplyCase> {};
 
