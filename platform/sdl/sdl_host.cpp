@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -33,6 +35,11 @@ namespace {
 using sdl::RealNs;
 
 constexpr const char* kWindowTitle = "Crayonwhirligig";
+
+// SDL turns SIGTERM and Ctrl+C into a close of the window; closing the
+// terminal the program was started from (SIGHUP) must keep the drawing too.
+std::atomic<bool> hangUpSeen{false};
+extern "C" void noteHangUp(int) { hangUpSeen = true; }
 
 // Input calls come several times a frame; between frames, events are read
 // at most this often, which keeps long work responsive without asking the
@@ -217,6 +224,7 @@ SdlHost::SdlHost(const WindowOptions& options) {
     closeSdl();  // no destructor runs for a host that was never made
     throw;
   }
+  std::signal(SIGHUP, noteHangUp);
   // Gamepads are a bonus: without the subsystem the mouse and keys remain.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (!options.mute) openAudio();
@@ -344,6 +352,7 @@ void SdlHost::pumpEvents() {
   lastPump_ = realNow();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
+  if (hangUpSeen) closed_ = true;
 }
 
 void SdlHost::handle(const SDL_Event& event) {

@@ -232,11 +232,12 @@ sed 's|^quit$|png replay-last.png\nquit|' session.script >replay.script
 diff -r live-data replay-data >/dev/null || fail "the replayed session left other files"
 say "ok: the recorded session replays to the same screen and files"
 
-# SIGTERM (the desktop logging out) and SIGINT (Ctrl+C in the terminal)
+# SIGTERM (the desktop logging out), SIGINT (Ctrl+C in the terminal) and
+# SIGHUP (the terminal closed)
 # close the program the same way.
 # A background job of a script starts with SIGINT ignored; a program
 # started in a terminal has it at its default, as here.
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
   log=$work/signal-$signal.log
   env --default-signal=INT "$program" --data-disk "signal-$signal-data" 2>"$log" &
   pid=$!
