@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::uint8_t kImageMark = 0xFD;
 constexpr std::size_t kImageHeaderBytes = 7;
-constexpr std::uint16_t kScreenSegment = 0xB800;
 constexpr std::uint8_t kEndOfFileMark = 0x1A;
 constexpr std::size_t kRecordBytes = 128;
 constexpr std::size_t kMaxItemLength = 255;

@@ -33,6 +33,10 @@ void loadScreenFile(Machine& m, std::string_view name);  // into the screen, at 
 void loadImageFile(Machine& m, std::string_view name, std::span<std::uint8_t> buffer);
 void saveScreenFile(Machine& m, std::string_view name);  // the whole screen memory
 
+// The segment of the screen memory on the old machine; the files made from
+// the screen carry it.
+constexpr std::uint16_t kScreenSegment = 0xB800;
+
 // The memory-image format itself, for the disk generator and the readers.
 // Data longer than 65,535 bytes cannot be described: FatalError 5.
 std::vector<std::uint8_t> makeImageFile(std::uint16_t segment, std::uint16_t offset,

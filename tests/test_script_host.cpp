@@ -65,6 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"png # no name", 1, "file name"}, BadLine{"quit now", 1, "unexpected"},
         BadLine{"\"wait\" 5", 1, "must not be quoted"}));
 
+// A NUL alone is no key pollKey hands out, so the formatter could not write
+// it back.
+TEST(ScriptParser, RefusesANulTypedAsText) {
+  try {
+    parseScript(std::string_view("wait 5\nkey a\0b\n", 16));
+    FAIL() << "accepted";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.line, 2);
+    EXPECT_NE(std::string(e.what()).find("a NUL cannot be typed"), std::string::npos) << e.what();
+  }
+}
+
 TEST(ScriptParser, ReadsEveryStep) {
   const auto steps = parseScript(
       "# a comment\n"

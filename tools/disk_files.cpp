@@ -11,7 +11,6 @@
 namespace cw {
 namespace {
 
-constexpr std::uint16_t kScreenSegment = 0xB800;
 constexpr int kStarSide = 13;
 constexpr int kStarHotSpot = 6;
 
@@ -30,7 +29,7 @@ DiskFile titleFile(const DataSources& data) {
   NullHost host;
   Machine m(host);
   drawTitleScreen(m, data);
-  return {"MAIN.PIC", imageFile(kScreenSegment, m.screen)};
+  return {"MAIN.PIC", screenImageFile(m.screen)};
 }
 
 DiskFile menuFile(const DataSources& data) {

@@ -147,6 +147,10 @@ void parseKeys(const Token& arg, Step& step, int lineNumber) {
     return;
   }
   if (text.empty()) throw ScriptError(lineNumber, "key needs something to type");
+  // A NUL alone is no key: it only ever starts an extended key's two codes.
+  if (text.find('\0') != std::string::npos) {
+    throw ScriptError(lineNumber, "a NUL cannot be typed (an extended key is <Ext N>)");
+  }
   for (char c : text) step.keys.emplace_back(1, c);
 }
 
