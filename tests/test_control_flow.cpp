@@ -230,53 +230,51 @@ TEST(Ending, ABlankPadIsNotKept) {
   EXPECT_TRUE(std::filesystem::is_empty(run.data.path()));
 }
 
-TEST(Ending, AFatalErrorIsReportedAndTheDrawingKept) {
-  ProgramRun run;
-  WatchingHost host(kDrawOnThePad + "wait 100000\n", run.log);
-  bool failed = false;
-  host.onButton = [&](Button, VirtualNs now) {
-    if (!failed && now > 12'000'000'000) {
-      failed = true;
-      throw FatalError{errc::kDeviceIoError, "reading the test's broken device"};
-    }
+// A fatal error, or a fault of the program's own (here: thrown by the host
+// in the middle of drawing), is reported and the drawing kept.
+TEST(Ending, AFatalErrorOrAnUnexpectedFaultIsReportedAndTheDrawingKept) {
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    const char* logged;
+    const char* shown;
+    const char* detail;
   };
-  ::testing::internal::CaptureStderr();
-  run(host);
-  const std::string stderrText = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(stderrText.find("error 57"), std::string::npos) << stderrText;
-  EXPECT_NE(run.log.str().find("fatal 57 Device I/O error (reading the test's broken device)"),
-            std::string::npos)
-      << run.log.str();
-  ASSERT_TRUE(std::filesystem::exists(run.autosave()));
-  EXPECT_EQ(pixelAt(loadSaved(run.autosave()), 106, 106), 3);
-  EXPECT_TRUE(showsText(run.screen(), 8, 2, "Crayonwhirligig had to stop."));
-  EXPECT_TRUE(showsText(run.screen(), 10, 2, "Error 57: Device I/O error"));
-  EXPECT_TRUE(showsText(run.screen(), 11, 2, "reading the test's broken device"));
-  EXPECT_TRUE(showsText(run.screen(), 13, 2, "The drawing is kept as AUTOSAVE."));
-}
-
-// A fault of the program's own (here: thrown by the host in the middle of
-// drawing) is reported like any other, and the drawing is kept.
-TEST(Ending, AnUnexpectedFaultStillKeepsTheDrawing) {
-  ProgramRun run;
-  WatchingHost host(kDrawOnThePad + "wait 100000\n", run.log);
-  bool failed = false;
-  host.onButton = [&](Button, VirtualNs now) {
-    if (!failed && now > 12'000'000'000) {
-      failed = true;
-      throw std::runtime_error("the test's broken part");
-    }
+  const Case cases[] = {
+      {"a fatal error",
+       [] {
+         throw FatalError{errc::kDeviceIoError, "reading the test's broken device"};
+       },
+       "fatal 57 Device I/O error (reading the test's broken device)", "Error 57: Device I/O error",
+       "reading the test's broken device"},
+      {"a fault of the program", [] { throw std::runtime_error("the test's broken part"); },
+       "fatal 51 Internal error (the test's broken part)", "Error 51: Internal error",
+       "the test's broken part"},
   };
-  ::testing::internal::CaptureStderr();
-  run(host);
-  ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.log.str().find("fatal 51 Internal error (the test's broken part)"),
-            std::string::npos)
-      << run.log.str();
-  ASSERT_TRUE(std::filesystem::exists(run.autosave()));
-  EXPECT_EQ(pixelAt(loadSaved(run.autosave()), 106, 106), 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramRun run;
+    WatchingHost host(kDrawOnThePad + "wait 100000\n", run.log);
+    bool failed = false;
+    host.onButton = [&](Button, VirtualNs now) {
+      if (!failed && now > 12'000'000'000) {
+        failed = true;
+        c.fail();
+      }
+    };
+    ::testing::internal::CaptureStderr();
+    run(host);
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(stderrText.find(c.detail), std::string::npos) << stderrText;
+    EXPECT_NE(run.log.str().find(c.logged), std::string::npos) << run.log.str();
+    ASSERT_TRUE(std::filesystem::exists(run.autosave()));
+    EXPECT_EQ(pixelAt(loadSaved(run.autosave()), 106, 106), 3);
+    EXPECT_TRUE(showsText(run.screen(), 8, 2, "Crayonwhirligig had to stop."));
+    EXPECT_TRUE(showsText(run.screen(), 10, 2, c.shown));
+    EXPECT_TRUE(showsText(run.screen(), 11, 2, c.detail));
+    EXPECT_TRUE(showsText(run.screen(), 13, 2, "The drawing is kept as AUTOSAVE."));
+  }
 }
 
 TEST(Ending, AFailedAutosaveIsReportedOnceAndTheProgramStillEnds) {

@@ -14,6 +14,7 @@
 
 #include "platform/drive.hpp"
 #include "platform/errors.hpp"
+#include "tests/disk_errors.hpp"
 
 namespace cw {
 namespace {
@@ -51,14 +52,6 @@ class DriveTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(data())) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
-  }
-  int errorOf(const std::function<void()>& operation) {
-    try {
-      operation();
-    } catch (const DiskError& e) {
-      return e.code;
-    }
-    return 0;
   }
 
   fs::path root_;

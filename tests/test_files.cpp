@@ -12,6 +12,7 @@
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/text.hpp"
+#include "tests/disk_errors.hpp"
 
 namespace cw {
 namespace {
@@ -54,15 +55,6 @@ class FilesTest : public ::testing::Test {
   Bytes hostFile(const std::string& hostName) const {
     std::ifstream in(data() / hostName, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-  }
-  template <typename Operation>
-  int errorOf(Operation operation) {
-    try {
-      operation();
-    } catch (const DiskError& e) {
-      return e.code;
-    }
-    return 0;
   }
 
   fs::path root_;
