@@ -42,6 +42,31 @@ void lineFromAnchor(Program& p) {
   drawLine(p.machine, p.anchorX + 6, p.anchorY + 6, hotX(p), hotY(p), p.drawColour);
 }
 
+// A bottom press of the line or box tool: the first places the anchor; the
+// second takes both stars off, finishes the shape and brings the star back.
+void pressShapeTool(Program& p, void (*finishShape)(Program&)) {
+  if (p.anchorSet) {
+    toggleAnchorMark(p);
+    togglePointer(p);
+    finishShape(p);
+    p.anchorSet = false;
+  } else {
+    placeAnchor(p);
+  }
+  releaseThenTogglePointer(p);
+}
+
+void finishLine(Program& p) {
+  eraseLineBand(p);
+  lineFromAnchor(p);
+}
+
+// The band is not erased before the box is drawn: the last poll drew it to
+// this same corner, and the outline covers every pixel of it.
+void finishBox(Program& p) {
+  drawBox(p.machine, p.anchorX + 6, p.anchorY + 6, hotX(p), hotY(p), p.drawColour);
+}
+
 }  // namespace
 
 // The first pass of a press only puts the pen down; each later pass draws
@@ -100,18 +125,7 @@ void dotTool(Program& p) {
 void lineTool(Program& p) {
   p.anchorSet = false;
   for (;;) {
-    if (p.bottomButton) {
-      if (p.anchorSet) {
-        toggleAnchorMark(p);
-        togglePointer(p);
-        eraseLineBand(p);
-        lineFromAnchor(p);
-        p.anchorSet = false;
-      } else {
-        placeAnchor(p);
-      }
-      releaseThenTogglePointer(p);
-    }
+    if (p.bottomButton) pressShapeTool(p, finishLine);
     if (p.topButton) {
       if (!p.anchorSet) {
         returnToMenu(p);
@@ -125,22 +139,10 @@ void lineTool(Program& p) {
   }
 }
 
-// The band is not erased before the box is drawn: the last poll drew it to
-// this same corner, and the outline covers every pixel of it.
 void boxTool(Program& p) {
   p.anchorSet = false;
   for (;;) {
-    if (p.bottomButton) {
-      if (p.anchorSet) {
-        toggleAnchorMark(p);
-        togglePointer(p);
-        drawBox(p.machine, p.anchorX + 6, p.anchorY + 6, hotX(p), hotY(p), p.drawColour);
-        p.anchorSet = false;
-      } else {
-        placeAnchor(p);
-      }
-      releaseThenTogglePointer(p);
-    }
+    if (p.bottomButton) pressShapeTool(p, finishBox);
     if (p.topButton) {
       waitTopRelease(p);
       if (!p.anchorSet) {
