@@ -215,62 +215,16 @@ TEST_F(ProgramDisk, EveryGridCellHasADrawing) {
 
 // ---- Whole screens against the reference pictures ---------------------------
 
-// The RGB pixels of a PNG as written by writeScreenPng: 8-bit RGB, stored
-// deflate blocks, filter 0 on every row. Empty for anything else.
-Bytes storedPngPixels(const Bytes& png, int& width, int& height) {
-  auto be32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(png.at(at) << 24 | png.at(at + 1) << 16 |
-                                      png.at(at + 2) << 8 | png.at(at + 3));
-  };
-  if (png.size() < 8) return {};
-  Bytes zlib;
-  for (std::size_t at = 8; at + 12 <= png.size();) {
-    const std::size_t length = be32(at);
-    const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                           png.begin() + static_cast<std::ptrdiff_t>(at + 8));
-    if (at + 12 + length > png.size()) return {};
-    const auto data = png.begin() + static_cast<std::ptrdiff_t>(at + 8);
-    if (type == "IHDR") {
-      width = static_cast<int>(be32(at + 8));
-      height = static_cast<int>(be32(at + 12));
-      if (png.at(at + 16) != 8 || png.at(at + 17) != 2) return {};
-    } else if (type == "IDAT") {
-      zlib.insert(zlib.end(), data, data + static_cast<std::ptrdiff_t>(length));
-    }
-    at += 12 + length;
-  }
-  Bytes raw;
-  for (std::size_t at = 2; at + 5 <= zlib.size();) {
-    const int header = zlib[at];
-    if ((header & 6) != 0) return {};  // not a stored block
-    const std::size_t length = static_cast<std::size_t>(zlib[at + 1] | zlib[at + 2] << 8);
-    if (at + 5 + length > zlib.size()) return {};
-    raw.insert(raw.end(), zlib.begin() + static_cast<std::ptrdiff_t>(at + 5),
-               zlib.begin() + static_cast<std::ptrdiff_t>(at + 5 + length));
-    at += 5 + length;
-    if (header & 1) break;
-  }
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-  if (raw.size() != (rowBytes + 1) * static_cast<std::size_t>(height)) return {};
-  Bytes rgb;
-  for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row) {
-    const auto start = raw.begin() + static_cast<std::ptrdiff_t>(row * (rowBytes + 1));
-    if (*start != 0) return {};
-    rgb.insert(rgb.end(), start + 1, start + 1 + static_cast<std::ptrdiff_t>(rowBytes));
-  }
-  return rgb;
-}
-
 // Compares the screen, as shown in the start-up colours, with a committed
 // reference. On a difference the candidate is written next to the test
 // binary: look at it, and if it is right, commit it as the new reference.
 void expectScreenMatchesReference(const ScreenMemory& screen, const std::string& name) {
   const Colours startUp{0, 1};
-  int width = 0, height = 0;
-  const Bytes reference = storedPngPixels(readBytes(kReferences / (name + ".png")), width, height);
-  ASSERT_FALSE(reference.empty()) << "no readable reference " << (kReferences / name).string();
-  ASSERT_EQ(width, kScreenWidth);
-  ASSERT_EQ(height, kScreenHeight);
+  const auto png = readPng(kReferences / (name + ".png"));
+  ASSERT_TRUE(png.has_value()) << "no readable reference " << (kReferences / name).string();
+  ASSERT_EQ(png->image.width, kScreenWidth);
+  ASSERT_EQ(png->image.height, kScreenHeight);
+  const Bytes& reference = png->image.rgb;
   const Bytes shown = screenRgb(screen, startUp);
   std::size_t differing = 0;
   for (std::size_t i = 0; i < shown.size(); i += 3) {

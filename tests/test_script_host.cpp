@@ -323,101 +323,16 @@ TEST(Palette, PixelValuesShowTheRegisterColours) {
   EXPECT_EQ(rgbOf(0, {9, 1}), (Rgb{0x55, 0x55, 0xFF}));
 }
 
-TEST(Png, ChecksumsMatchTheirKnownValues) {
-  const std::string digits = "123456789", word = "Wikipedia";
-  const auto bytes = [](const std::string& s) {
-    return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-  };
-  EXPECT_EQ(crc32(bytes(digits)), 0xCBF43926U);
-  EXPECT_EQ(adler32(bytes(word)), 0x11E60398U);
-  EXPECT_EQ(adler32({}), 1U);
-}
-
-std::uint32_t bigEndian32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
-         (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
-}
-
-struct Chunk {
-  std::string type;
-  std::vector<std::uint8_t> data;
-};
-
-// Reads a PNG's chunks, checking each chunk's CRC.
-std::vector<Chunk> pngChunks(const std::vector<std::uint8_t>& png) {
-  const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  EXPECT_EQ(std::memcmp(png.data(), signature, 8), 0);
-  std::vector<Chunk> chunks;
-  std::size_t at = 8;
-  while (at + 12 <= png.size()) {
-    const std::uint32_t length = bigEndian32(png, at);
-    const auto typeAndData = std::span(png).subspan(at + 4, 4 + length);
-    EXPECT_EQ(crc32(typeAndData), bigEndian32(png, at + 8 + length));
-    chunks.push_back({std::string(typeAndData.begin(), typeAndData.begin() + 4),
-                      {typeAndData.begin() + 4, typeAndData.end()}});
-    at += 12 + length;
-  }
-  EXPECT_EQ(at, png.size());
-  return chunks;
-}
-
-// Undoes a zlib stream made of stored blocks only, checking its framing.
-std::vector<std::uint8_t> unstore(const std::vector<std::uint8_t>& z) {
-  EXPECT_EQ((z[0] * 256 + z[1]) % 31, 0);
-  EXPECT_EQ(z[0] & 0x0F, 8);  // deflate
-  std::vector<std::uint8_t> raw;
-  std::size_t at = 2;
-  bool last = false;
-  while (!last) {
-    last = z.at(at) & 1;
-    EXPECT_EQ(z[at] >> 1, 0);  // stored
-    const std::size_t length = z[at + 1] | (z[at + 2] << 8);
-    EXPECT_EQ(length ^ (z[at + 3] | (z[at + 4] << 8)), 0xFFFFU);
-    raw.insert(raw.end(), z.begin() + static_cast<std::ptrdiff_t>(at + 5),
-               z.begin() + static_cast<std::ptrdiff_t>(at + 5 + length));
-    at += 5 + length;
-  }
-  EXPECT_EQ(bigEndian32(z, at), adler32(raw));
-  EXPECT_EQ(at + 4, z.size());
-  return raw;
-}
-
-TEST(Png, HoldsTheScreenPixelForPixelInItsColours) {
-  ScreenMemory screen{};
-  putPixel(screen, 0, 0, 1);
-  putPixel(screen, 319, 0, 2);
-  putPixel(screen, 5, 199, 3);
-  putPixel(screen, 318, 1, 3);
-  const Colours colours{9, 0};
-  const auto chunks = pngChunks(encodePng(kScreenWidth, kScreenHeight, screenRgb(screen, colours)));
-  ASSERT_EQ(chunks.size(), 3U);
-  EXPECT_EQ(chunks[0].type, "IHDR");
-  EXPECT_EQ(chunks[0].data, (std::vector<std::uint8_t>{0, 0, 1, 64, 0, 0, 0, 200, 8, 2, 0, 0, 0}));
-  EXPECT_EQ(chunks[1].type, "IDAT");
-  EXPECT_EQ(chunks[2].type, "IEND");
-
-  const auto raw = unstore(chunks[1].data);  // 192,200 bytes: more than two stored blocks
-  constexpr std::size_t kRow = 1 + 3 * kScreenWidth;
-  ASSERT_EQ(raw.size(), kRow * kScreenHeight);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    ASSERT_EQ(raw[kRow * static_cast<std::size_t>(y)], 0) << "filter of row " << y;
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const std::size_t at =
-          kRow * static_cast<std::size_t>(y) + 1 + 3 * static_cast<std::size_t>(x);
-      const Rgb want = rgbOf(pixelAt(screen, x, y), colours);
-      ASSERT_EQ((Rgb{raw[at], raw[at + 1], raw[at + 2]}), want) << x << "," << y;
-    }
-  }
-}
-
 TEST(ScriptHost, PngStepWritesWhatTheScreenShows) {
   const TempDir dir;
   HostRun r("png " + (dir / "s.png").string() + "\nwait 1\n");
   putPixel(r.machine.screen, 10, 10, 3);
   r.machine.colours = {1, 0};
   r.host.readJoystick(0);
-  EXPECT_EQ(readFileBytes(dir / "s.png"),
-            encodePng(kScreenWidth, kScreenHeight, screenRgb(r.machine.screen, {1, 0})));
+  const auto png = readPng(dir / "s.png");
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(png->image.rgb, screenRgb(r.machine.screen, {1, 0}));
+  EXPECT_DOUBLE_EQ(png->pixelAspect, kScreenPixelAspect);
 }
 
 // ---- The scenario harness and the binary ----------------------------------
