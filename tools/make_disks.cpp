@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/errors.hpp"
+#include "tools/addon_disk.hpp"
 #include "tools/disk_files.hpp"
 #include "tools/previews.hpp"
 
@@ -38,8 +39,12 @@ int main(int argc, char** argv) {
     const cw::DataSources sources(data);
     const std::vector<cw::DiskFile> program = cw::programDiskFiles(sources);
     std::filesystem::create_directories(out / "program");
-    std::filesystem::create_directories(out / "addon");
     for (const cw::DiskFile& file : program) writeFile(out / "program" / file.name, file.bytes);
+    // Made afresh, so that a set taken off the list leaves no file behind.
+    std::filesystem::remove_all(out / "addon");
+    std::filesystem::create_directories(out / "addon");
+    for (const cw::DiskFile& file : cw::addOnDiskFiles(sources))
+      writeFile(out / "addon" / file.name, file.bytes);
     if (argc == 5) {
       for (const auto& path : cw::writePreviews(program, argv[4]))
         std::cout << path.string() << "\n";
