@@ -53,7 +53,7 @@ std::string upper(std::string s) {
 
 std::vector<SetEntry> readSetList(const std::vector<SourceLine>& lines) {
   std::vector<SetEntry> sets;
-  std::set<std::string> fileNames{"NAMES"};
+  std::set<std::string> fileNames;
   for (const SourceLine& line : lines) {
     const std::vector<Token> tokens = tokenize(line);
     if (tokens.empty()) continue;
@@ -62,6 +62,7 @@ std::vector<SetEntry> readSetList(const std::vector<SourceLine>& lines) {
     args.finish();
     checkDisplayName(line, entry.displayName);
     checkFileName(line, entry.fileName);
+    if (upper(entry.fileName) == "NAMES") failAt(line, "NAMES.stm is the list of sets itself");
     if (!fileNames.insert(upper(entry.fileName)).second) {
       failAt(line, "a second file named " + entry.fileName);
     }
