@@ -5,6 +5,7 @@
 #include "pad/shape_tools.hpp"
 #include "pad/stamps.hpp"
 #include "pad/text_tool.hpp"
+#include "pictures/picture_tool.hpp"
 #include "platform/blocks.hpp"
 #include "platform/text.hpp"
 #include "shell/pointer.hpp"
@@ -12,18 +13,6 @@
 namespace cw {
 
 namespace {
-
-// The picture tool (placing the chosen picture) goes here. Until it lands
-// the pad is shown and the next top press goes back to the menu.
-void pictureTool(Program& p) {
-  for (;;) {
-    if (p.topButton) {
-      returnToMenu(p);
-      return;
-    }
-    pollPointer(p);
-  }
-}
 
 // The menu only flips to the pad for the selections of its cells and
 // stamps, so this is never reached; should it be, the menu comes back
@@ -33,7 +22,7 @@ void noTool(Program& p) {
   returnToMenu(p);
 }
 
-void runTool(Program& p) {
+void runDrawingTool(Program& p) {
   switch (p.selection) {
     case 0: freehandTool(p); return;
     case 1: lineTool(p); return;
@@ -41,7 +30,6 @@ void runTool(Program& p) {
     case 3: boxTool(p); return;
     case 4: eraserTool(p); return;
     case 5: connectedLinesTool(p); return;
-    case 6: pictureTool(p); return;
     case 7: fillTool(p); return;
     case 8: textTool(p); return;
     case 11: returnToMenu(p); return;  // the help cell: the pad for one poll
@@ -52,6 +40,14 @@ void runTool(Program& p) {
     case 16: stampTool(p); return;
     default: noTool(p); return;
   }
+}
+
+// Every tool but the picture tool ends in returnToMenu; the picture tool
+// hands on to the picture menu.
+Screen runTool(Program& p) {
+  if (p.selection == 6) return pictureTool(p);
+  runDrawingTool(p);
+  return Screen::Menu;
 }
 
 void updateLineBand(Program& p) {
@@ -80,7 +76,7 @@ void updateBoxBand(Program& p) {
 
 }  // namespace
 
-void enterPad(Program& p) {
+Screen enterPad(Program& p) {
   Machine& m = p.machine;
   p.padActive = true;
   togglePointer(p);  // the star leaves the menu screen
@@ -91,7 +87,7 @@ void enterPad(Program& p) {
   p.lastPointerX = 0;
   p.lastPointerY = 0;
   pollPointer(p);
-  runTool(p);
+  return runTool(p);
 }
 
 void returnToMenu(Program& p) {
@@ -105,6 +101,7 @@ void returnToMenu(Program& p) {
 }
 
 void restorePad(Program& p) {
+  ++p.padRestores;
   pasteBlock(p.machine, 0, 0, p.padImage, PasteAction::Copy);
   // The paste took the band and the anchor mark off the screen; a shape
   // left in progress would bring its old band back at the next poll and a

@@ -3,13 +3,15 @@
 // the rubber band.
 
 #include "shell/program.hpp"
+#include "shell/screens.hpp"
 
 namespace cw {
 
 // The top button on the menu (mainLoop, unless the file or clear cell is
 // the selection): shows the pad and runs the tool of `selection` until it
-// has returned to the menu, then returns to mainLoop.
-void enterPad(Program& p);
+// has returned to the menu (Screen::Menu), or, for the picture tool, until
+// it hands on to the picture menu.
+Screen enterPad(Program& p);
 // The way back from every tool: disarms the error trap, keeps the pad in
 // padImage, shows the menu as it was, highlights included.
 void returnToMenu(Program& p);

@@ -1,41 +1,63 @@
 #include "pictures/picture_set.hpp"
 
 #include <string>
+#include <vector>
 
+#include "pictures/picture_strings.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 
 namespace cw {
 namespace {
 
-// Reads up to the 81 slots; returns how many items were read.
-int readItems(Program& p) {
-  int count = 0;
-  while (count < kPictureSlots && !atEndOfFile(p.machine)) {
-    p.pictureStrings[static_cast<std::size_t>(count)] = readItem(p.machine);
-    ++count;
+// The whole file, one item more than the slots hold at most, so that a set
+// too big for them is seen as such rather than cut short.
+std::vector<std::string> readItems(Machine& m) {
+  std::vector<std::string> items;
+  while (items.size() <= static_cast<std::size_t>(kPictureSlots) && !atEndOfFile(m)) {
+    items.push_back(readItem(m));
   }
-  return count;
+  return items;
+}
+
+std::vector<std::string> readSetFile(Machine& m, std::string_view fileName) {
+  openTextFile(m, fileName);
+  std::vector<std::string> items;
+  try {
+    items = readItems(m);
+  } catch (...) {
+    // One file may be open at a time: a failed read must not leave it open.
+    closeFile(m);
+    throw;
+  }
+  closeFile(m);
+  return items;
+}
+
+[[noreturn]] void refuse(int code, std::string_view fileName, const std::string& why) {
+  throw FatalError{code, "reading the picture set " + std::string(fileName) + ": " + why};
+}
+
+void checkSet(const std::vector<std::string>& items, std::string_view fileName) {
+  if (items.empty()) refuse(errc::kInputPastEnd, fileName, "it holds no pictures");
+  if (items.size() > static_cast<std::size_t>(kPictureSlots)) {
+    refuse(errc::kBadFileMode, fileName, "it holds more than 81 pictures");
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string fault = pictureStringFault(items[i]);
+    if (!fault.empty()) {
+      refuse(errc::kBadFileMode, fileName, "picture " + std::to_string(i + 1) + ": " + fault);
+    }
+  }
 }
 
 }  // namespace
 
 void loadPictureSet(Program& p, std::string_view fileName) {
-  openTextFile(p.machine, fileName);
-  int count = 0;
-  try {
-    count = readItems(p);
-  } catch (...) {
-    // One file may be open at a time: a failed read must not leave it open.
-    closeFile(p.machine);
-    throw;
-  }
-  closeFile(p.machine);
-  if (count == 0) {
-    throw FatalError{errc::kInputPastEnd,
-                     "reading the picture set " + std::string(fileName) + ": it holds no pictures"};
-  }
-  p.pictureCount = count;
+  const std::vector<std::string> items = readSetFile(p.machine, fileName);
+  checkSet(items, fileName);
+  for (std::size_t i = 0; i < items.size(); ++i) p.pictureStrings[i] = items[i];
+  p.pictureCount = static_cast<int>(items.size());
 }
 
 }  // namespace cw

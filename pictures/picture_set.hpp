@@ -11,11 +11,15 @@ namespace cw {
 // Reads the set file on the disk in the drive into pictureStrings from
 // slot 0 and sets pictureCount; slots past the new set keep what they
 // held. Called by start-up for "set1.stm" and by the add-on dialog.
-//  - More items than the 81 slots: the first 81 are kept, the rest is not
-//    read (the menu pages through 81 at most).
-//  - No item at all: FatalError 62 naming the file, and nothing changes;
-//    the picture menu needs at least one picture to show.
-//  - Disk failures come out as DiskError, with the file closed.
+//
+// A set is taken whole or not at all: the file is read to its end and every
+// picture checked (pictureStringFault) before a slot changes, so no outline
+// walk ever meets a letter it cannot carry out, and a refused set leaves
+// the loaded one as it was. The file is closed on every way out.
+//  - Disk failures (missing, unreadable) come out as DiskError.
+//  - No item at all: FatalError 62; more than 81 items or a picture that
+//    breaks the rules: FatalError 54. Each names the file, and for a bad
+//    picture its number (from 1) and what is wrong with it.
 void loadPictureSet(Program& p, std::string_view fileName);
 
 }  // namespace cw

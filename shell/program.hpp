@@ -64,6 +64,7 @@ struct Program {
   bool padActive = false;
   int anchorX = 0, anchorY = 0;
   bool anchorSet = false;
+  int padRestores = 0;  // ESC restores so far: a loop can tell one happened in its poll
   LineBand lineBand{};
   BoxBand boxBand{};
   bool penDown = false;

@@ -10,9 +10,13 @@
 namespace cw {
 
 enum class Screen {
-  Menu,         // back to mainLoop
-  Pad,          // the tool of `selection` on the Drawing Pad
-  PictureMenu,  // the picture menu, entered from the menu's PICTURE cell
+  Menu,                  // back to mainLoop
+  Pad,                   // the tool of `selection` on the Drawing Pad
+  PictureMenu,           // the picture menu, entered from the menu's PICTURE cell
+  PictureMenuAgain,      // the picture menu on the page at nextPicture, mark kept
+  PictureMenuFirstPage,  // the picture menu from its first page, nothing chosen
+  PictureTool,           // the picture tool, the pad already on the screen
+  AddOnSet,              // the add-on diskette dialog, from the picture menu
 };
 
 // Shows `first` and every screen it hands on to; returns when one hands

@@ -101,7 +101,7 @@ TestDisk::TestDisk() {
   ScreenMemory title{};
   title.fill(0x1B);
   write("MAIN.PIC", makeImageFile(0xB800, 0, title));
-  writeTextFile(dir / "set1.stm", "U5R5D5L5\r\nE3F3G3H3\r\n");
+  writeTextFile(dir / "set1.stm", "u5r5d5l5\r\ne3f3g3h3\r\n");
   const std::vector<std::uint8_t> module(400, 0x5A);
   write("xlr.sbr", makeImageFile(0, 0, module));
   write("cross.dat", makeImageFile(0, 0, testStar()));

@@ -110,6 +110,11 @@ TEST(MenuPick, ThePickPositionDecidesTheBox) {
     ASSERT_TRUE(r.program);
     EXPECT_EQ(r.program->selection, c.selection);
     EXPECT_EQ(r.program->cellHighlighted, c.selection < 12);
+    EXPECT_EQ(countEvents(r, "beep"), 3);
+    if (c.selection == 6) {
+      EXPECT_EQ(r.pixel(0, 0), 2) << "the PICTURE cell opens the picture menu";
+      continue;
+    }
     ScreenMemory expected = testMenuScreen();
     if (c.selection < 12) {
       invertCell(expected, c.selection);
@@ -118,7 +123,6 @@ TEST(MenuPick, ThePickPositionDecidesTheBox) {
     }
     xorStar(expected, c.x, c.y);
     EXPECT_TRUE(sameScreen(r.screen, expected));
-    EXPECT_EQ(countEvents(r, "beep"), 3);
   }
 }
 

@@ -31,7 +31,12 @@ struct Trip {
   int startX, startY;
   std::string action;
   std::function<void(Machine&)> drawsOnPad;
+  std::string back = flip();
 };
+
+// The picture cell opens the picture menu, and the picture tool's top
+// button goes there too: Return to Menu brings the menu back.
+std::string returnFromPictureMenu() { return moveTo(280, 180) + "click bottom\nwait 600\n"; }
 
 void stamp0At(Machine& m, int x, int y) {
   for (int j = 0; j < 13; ++j) {
@@ -60,7 +65,8 @@ std::vector<Trip> everyTool() {
          drawLine(m, 126, 16, 146, 36, 3);
          drawLine(m, 146, 36, 166, 16, 3);
        }},
-      {"picture", pickCell(6), 200, 60, "", [](Machine&) {}},
+      {"picture", pickCell(6) + returnFromPictureMenu(), 200, 60, "", [](Machine&) {},
+       flip() + returnFromPictureMenu()},
       {"fill", pickCell(7), 90, 20, click(), [](Machine& m) { fillBox(m, 86, 16, 106, 36, 3); }},
       {"text", pickCell(8), 0, 100, click() + "key Hi\nkey <Esc>\nwait 200\n",
        [](Machine& m) {
@@ -82,7 +88,7 @@ TEST(PadTrips, TheMenuAndThePadSurviveEveryTrip) {
     const Trip& t = trips[i];
     const std::string n = std::to_string(i);
     script += t.pick + moveTo(t.startX, t.startY) + dumpTo(dir / ("before" + n)) + flip() +
-              t.action + flip() + moveTo(t.startX, t.startY) + dumpTo(dir / ("after" + n));
+              t.action + t.back + moveTo(t.startX, t.startY) + dumpTo(dir / ("after" + n));
   }
   const auto r = runOnTestDisk(script);
   ASSERT_TRUE(r.program);

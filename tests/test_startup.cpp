@@ -134,7 +134,7 @@ TEST(StartUp, TheMenuComesUpWithCellZeroPickedAndTheStarWhereTheStickPoints) {
   EXPECT_EQ(p.backgroundColour, 0);
   EXPECT_EQ(p.paletteNumber, -1);
   EXPECT_EQ(p.pictureCount, 2);
-  EXPECT_EQ(p.pictureStrings[1], "E3F3G3H3");
+  EXPECT_EQ(p.pictureStrings[1], "e3f3g3h3");
   EXPECT_EQ(p.lineModule[0], 0x5A);
   EXPECT_EQ(r.colours.background, 0);
   EXPECT_EQ(r.colours.palette, 1);
@@ -294,38 +294,80 @@ struct PictureSetTest : ::testing::Test {
   }
 };
 
-TEST_F(PictureSetTest, ItemsAreReadInOrderUpToTheEightyOneSlots) {
-  load("U5R5\r\nE3F3\r\nC2U9");
-  EXPECT_EQ(p.pictureCount, 3);
-  EXPECT_EQ(p.pictureStrings[0], "U5R5");
-  EXPECT_EQ(p.pictureStrings[2], "C2U9");
+std::string numberedSet(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "r" + std::to_string(i) + "\r\n";
+  return text;
+}
 
-  std::string many;
-  for (int i = 0; i < 90; ++i) many += "R" + std::to_string(i) + "\r\n";
-  load(many);
-  EXPECT_EQ(p.pictureCount, 81) << "the first 81 are kept";
-  EXPECT_EQ(p.pictureStrings[80], "R80");
+TEST_F(PictureSetTest, ItemsAreReadInOrderUpToTheEightyOneSlots) {
+  load("u5r5\r\ne3f3\r\nbu9l2");
+  EXPECT_EQ(p.pictureCount, 3);
+  EXPECT_EQ(p.pictureStrings[0], "u5r5");
+  EXPECT_EQ(p.pictureStrings[2], "bu9l2");
+
+  load(numberedSet(81));
+  EXPECT_EQ(p.pictureCount, 81);
+  EXPECT_EQ(p.pictureStrings[80], "r81");
   EXPECT_FALSE(m.textFile) << "the file is closed";
 }
 
 TEST_F(PictureSetTest, AShorterSetLeavesTheHigherSlotsAsTheyWere) {
-  load("A1\r\nA2\r\nA3\r\nA4\r\n");
-  load("B1\r\nB2\r\n");
+  load("r1\r\nr2\r\nr3\r\nr4\r\n");
+  load("l1\r\nl2\r\n");
   EXPECT_EQ(p.pictureCount, 2);
-  EXPECT_EQ(p.pictureStrings[1], "B2");
-  EXPECT_EQ(p.pictureStrings[2], "A3");
-  EXPECT_EQ(p.pictureStrings[3], "A4");
+  EXPECT_EQ(p.pictureStrings[1], "l2");
+  EXPECT_EQ(p.pictureStrings[2], "r3");
+  EXPECT_EQ(p.pictureStrings[3], "r4");
 }
 
-TEST_F(PictureSetTest, AnEmptyOrMissingSetChangesNothingAndLeavesNoFileOpen) {
-  load("A1\r\nA2\r\n");
-  EXPECT_THROW(load("\r\n"), FatalError);
-  EXPECT_EQ(p.pictureCount, 2);
-  EXPECT_EQ(p.pictureStrings[0], "A1");
-  EXPECT_FALSE(m.textFile);
+// A set is taken whole or not at all: whatever is wrong with it, the set
+// loaded before stays, and no file is left open.
+TEST_F(PictureSetTest, ARefusedSetChangesNothingAndLeavesNoFileOpen) {
+  struct Case {
+    const char* what;
+    std::string text;  // empty: no file at all
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no pictures", "\r\n  \r\n", "no pictures"},
+      {"more than 81", numberedSet(82), "more than 81"},
+      {"a letter the outline has no move for", "u5\r\nr5x2\r\n", "picture 2"},
+      {"a capital", "U5\r\n", "picture 1"},
+      {"a count of 0", "u5\r\nr0\r\n", "picture 2"},
+      {"a blank inside a quoted item", "u5\r\n\"r5 u5\"\r\n", "picture 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load("u1\r\nu2\r\n");
+    writeTextFile(disk / "bad.stm", c.text);
+    try {
+      loadPictureSet(p, "bad.stm");
+      ADD_FAILURE() << "loaded";
+    } catch (const FatalError& e) {
+      EXPECT_NE(e.what.find("bad.stm"), std::string::npos) << e.what;
+      EXPECT_NE(e.what.find(c.reason), std::string::npos) << e.what;
+    }
+    EXPECT_EQ(p.pictureCount, 2);
+    EXPECT_EQ(p.pictureStrings[0], "u1");
+    EXPECT_FALSE(m.textFile);
+  }
   EXPECT_THROW(loadPictureSet(p, "none.stm"), DiskError);
+  m.drive.injectFault({DriveFault::When::Read, errc::kDeviceIoError, 1});
+  EXPECT_THROW(loadPictureSet(p, "bad.stm"), DiskError);
   EXPECT_EQ(p.pictureCount, 2);
   EXPECT_FALSE(m.textFile);
+}
+
+TEST(StartUp, ABrokenPictureSetEndsTheRunWithAReportNamingIt) {
+  TestDisk disk;
+  writeTextFile(disk / "set1.stm", "u5r5\r\nu5 r5\r\n");
+  ::testing::internal::CaptureStderr();
+  const ScenarioResult r = runOnTestDisk(twoCorners(0, 0, 500, 500), &disk);
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(stderrText.find("set1.stm"), std::string::npos) << stderrText;
+  EXPECT_NE(stderrText.find("picture 2"), std::string::npos) << stderrText;
 }
 
 }  // namespace

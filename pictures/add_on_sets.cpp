@@ -1,0 +1,207 @@
+#include "pictures/add_on_sets.hpp"
+
+#include <string>
+#include <vector>
+
+#include "pictures/names_header.hpp"
+#include "pictures/picture_menu.hpp"
+#include "pictures/picture_set.hpp"
+#include "platform/devices.hpp"
+#include "platform/errors.hpp"
+#include "platform/files.hpp"
+#include "platform/graphics.hpp"
+#include "platform/text.hpp"
+
+namespace cw {
+namespace {
+
+constexpr const char* kNamesFile = "NAMES.stm";
+constexpr int kTitleColumn = 10;
+constexpr int kSecondEntryColumn = 20;
+constexpr int kQuestionRow = 22;
+constexpr int kColumns = 40;
+
+struct AddOnSet {
+  std::string displayName;
+  std::string fileName;  // without ".stm"
+};
+
+std::string waitForKey(Machine& m) {
+  for (;;) {
+    std::string key = pollKey(m);
+    if (!key.empty()) return key;
+  }
+}
+
+bool isKey(std::string_view key, char lower) {
+  return key.size() == 1 && (key[0] == lower || key[0] == lower - 'a' + 'A');
+}
+
+// "y" goes on, "n" leaves; any other key asks again on the next line.
+bool childHasDiskette(Machine& m) {
+  for (;;) {
+    printLine(m, "Do you have a GLIMMERSTACK diskette?");
+    const std::string key = waitForKey(m);
+    if (isKey(key, 'y')) return true;
+    if (isKey(key, 'n')) return false;
+  }
+}
+
+void askForTheDiskette(Machine& m) {
+  printLine(m, "");
+  printLine(m, "Please insert GLIMMERSTACK diskette.");
+  printLine(m, "");
+  printLine(m, "    <press any key when done>");
+  printLine(m, "");
+  waitForKey(m);
+  m.drive.insert(Disk::AddOn);
+}
+
+// Opens the names file and accepts its header; the file stays open only
+// when the header is right. A retry of the trap runs all of it again, so
+// the diskette is read afresh after the child has changed it.
+void openNamesFile(Machine& m) {
+  openTextFile(m, kNamesFile);
+  try {
+    clearScreen(m);
+    printLine(m, "");
+    tabTo(m, kTitleColumn);
+    printLine(m, "MENU of NAMES");
+    printLine(m, "");
+    printLine(m, "");
+    // A wrong header is a diskette this program does not know: reported
+    // as not found.
+    if (readItem(m) != namesHeader) throw DiskError{errc::kFileNotFound, kNamesFile};
+  } catch (...) {
+    closeFile(m);
+    throw;
+  }
+}
+
+// The pairs after the header, to the end of the file; closes the file. A
+// names file that is not a whole list of 1 to 40 sets is a disk error.
+std::vector<AddOnSet> readSetList(Machine& m) {
+  std::vector<AddOnSet> sets;
+  try {
+    while (!atEndOfFile(m)) {
+      if (sets.size() == kMaxAddOnSets) throw DiskError{errc::kBadFileMode, kNamesFile};
+      AddOnSet set;
+      set.displayName = readItem(m);
+      if (atEndOfFile(m)) throw DiskError{errc::kInputPastEnd, kNamesFile};  // an odd item count
+      set.fileName = readItem(m);
+      sets.push_back(std::move(set));
+    }
+  } catch (...) {
+    closeFile(m);
+    throw;
+  }
+  closeFile(m);
+  if (sets.empty()) throw DiskError{errc::kInputPastEnd, kNamesFile};
+  return sets;
+}
+
+// From row 5, two to a line; the second of a line at column 20.
+void listSets(Machine& m, const std::vector<AddOnSet>& sets) {
+  const int count = static_cast<int>(sets.size());
+  for (int k = 1; k <= count; k += 2) {
+    printNumber(m, k);
+    printText(m, sets[static_cast<std::size_t>(k - 1)].displayName);
+    if (k + 1 <= count) {
+      tabTo(m, kSecondEntryColumn);
+      printNumber(m, k + 1);
+      printText(m, sets[static_cast<std::size_t>(k)].displayName);
+    }
+    printLine(m, "");
+  }
+}
+
+void blankQuestionRows(Machine& m) {
+  const std::string blanks(kColumns, ' ');
+  for (int row = kQuestionRow; row <= kQuestionRow + 1; ++row) {
+    setTextPosition(m, row, 1);
+    printText(m, blanks);
+  }
+}
+
+// Asks until the number is one of the sets; a wrong one beeps, and the
+// question comes again over the old reply.
+int askForSetNumber(Machine& m, int count) {
+  for (;;) {
+    setTextPosition(m, kQuestionRow, 1);
+    const int n = inputNumber(m, "Enter number of the set you want loaded? ");
+    if (n >= 1 && n <= count) return n;
+    beep(m);
+    blankQuestionRows(m);
+  }
+}
+
+// The set in memory stays as it was, and so does the picture menu's page
+// and mark: it shows the page it showed before the dialog.
+Screen showDiskError(Program& p) {
+  printLine(p.machine, "Disk error");
+  stepBackOnePage(p);
+  return Screen::PictureMenuAgain;
+}
+
+Screen continueAt(Program& p, TrapStep step) {
+  if (step == TrapStep::ResetPictureMenu) return Screen::PictureMenuFirstPage;
+  stepBackOnePage(p);
+  return Screen::PictureMenuAgain;
+}
+
+}  // namespace
+
+std::optional<TrapOutcome> addOnRetryAnswer(std::string_view key) {
+  if (isKey(key, 'y')) return TrapOutcome::retry();
+  if (isKey(key, 'n')) return TrapOutcome::continueAt(TrapStep::ResetPictureMenu);
+  return std::nullopt;
+}
+
+TrapOutcome addOnDiskErrorHandler(Program& p, int errorCode) {
+  Machine& m = p.machine;
+  if (errorCode != errc::kFileNotFound) {
+    printLine(m, "Disk error");
+    return TrapOutcome::continueAt(TrapStep::ShowPictureMenu);
+  }
+  printLine(m, "");
+  printLine(m, "GLIMMERSTACK diskette not found");
+  printLine(m, "Try again (Y/N)?");
+  for (;;) {
+    if (const std::optional<TrapOutcome> answer = addOnRetryAnswer(waitForKey(m))) return *answer;
+  }
+}
+
+Screen askForAddOnSet(Program& p) {
+  Machine& m = p.machine;
+  clearScreen(m);
+  for (int i = 0; i < 3; ++i) printLine(m, "");
+  if (!childHasDiskette(m)) return Screen::PictureMenuFirstPage;
+  askForTheDiskette(m);
+
+  armErrorTrap(p, addOnDiskErrorHandler);
+  const TrapStep step = guarded(p, [&] { openNamesFile(m); });
+  disarmErrorTrap(p);
+  if (step != TrapStep::None) return continueAt(p, step);
+
+  std::vector<AddOnSet> sets;
+  try {
+    sets = readSetList(m);
+  } catch (const DiskError&) {
+    return showDiskError(p);
+  }
+  listSets(m, sets);
+  const int n = askForSetNumber(m, static_cast<int>(sets.size()));
+  try {
+    loadPictureSet(p, sets[static_cast<std::size_t>(n - 1)].fileName + ".stm");
+  } catch (const DiskError&) {
+    printLine(m, "");
+    return showDiskError(p);
+  } catch (const FatalError&) {
+    // A set that breaks the picture rules is refused whole (loadPictureSet).
+    printLine(m, "");
+    return showDiskError(p);
+  }
+  return Screen::PictureMenuFirstPage;
+}
+
+}  // namespace cw
