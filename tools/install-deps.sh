@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
-  libpng-dev
+  libpng-dev libcli11-dev
   clang clang-format
   xvfb xauth xdotool x11-apps imagemagick
 )

@@ -35,6 +35,8 @@ if [ "${1:-}" != "--inside-xvfb" ]; then
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
   work=$(mktemp -d "${TMPDIR:-/tmp}/cw-e2e.XXXXXX")
   export CW_E2E_WORK=$work CW_E2E_PROGRAM=$program
+  # The developer's own settings file (full screen, a scale) must not change the window.
+  export XDG_CONFIG_HOME=$work/config
   status=0
   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $screen_size" \
     bash "$0" --inside-xvfb || status=$?

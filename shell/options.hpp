@@ -1,0 +1,57 @@
+#pragma once
+// The executable's options: one definition (with CLI11) that reads the
+// command line and the parents' settings file alike, and writes --help.
+//
+// The settings file holds `name = value` lines for the options a parent
+// sets once (full screen, scale, mute, the disks); the command line wins
+// over it. Built as its own library (cw_options), outside the program, so
+// that the browser build, which has no command line, needs no CLI11.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cw {
+
+struct Options {
+  std::string script;
+  std::string log;
+  std::string programDisk, dataDisk, addOnDisk;
+  std::string settings;  // --settings FILE: read this instead of the default
+  bool help = false;
+  bool version = false;
+  // For the window; a script run has no use for them.
+  bool fullscreen = false, mute = false, allowHeadlessVideo = false;
+  int scale = 0;
+  std::string record;
+};
+
+// A bad option, a bad settings line or an unreadable settings file: the
+// program reports it and starts nothing (exit status 2).
+struct UsageError {
+  std::string message;
+};
+
+// Reads an environment variable; nothing when it is not set.
+using Environment = std::function<std::optional<std::string>(const char* name)>;
+
+// The settings file a parent edits: $XDG_CONFIG_HOME/crayonwhirligig/settings
+// when that is an absolute path, else ~/.config/crayonwhirligig/settings;
+// nothing without either (no home folder).
+std::optional<std::filesystem::path> defaultSettingsFile(const Environment& env);
+
+// The options of `args` (without the program's name) over those of the
+// settings file: --settings FILE when given, else `defaultSettings` if it
+// exists. A missing default file is no error; a missing --settings file
+// is. `home` expands a value's leading "~/" in the file. Throws UsageError.
+Options parseOptions(const std::vector<std::string>& args,
+                     const std::optional<std::filesystem::path>& defaultSettings,
+                     const std::optional<std::filesystem::path>& home);
+
+// What --help prints: the usage, the options of the one definition, the
+// settings file, the controls, the script format and the exit status.
+std::string helpText();
+
+}  // namespace cw
