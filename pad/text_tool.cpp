@@ -51,6 +51,7 @@ void typeText(Program& p) {
   // same; a whole cell's step from there would stay in that cell and the
   // next character would cover the one before.
   moveCursor(p, {std::max(p.pointerX, 0), std::max(p.pointerY, 0)});
+  WrapTrail trail;
   for (;;) {
     printAtCursor(p, "_");
     const std::string key = awaitTypedKey(p);
@@ -58,7 +59,7 @@ void typeText(Program& p) {
     const bool backspace = key.front() == kBackspace;
     printAtCursor(p, escape || backspace ? " " : key);
     const Position here{p.pointerX, p.pointerY};
-    moveCursor(p, backspace ? previousTextCell(here) : nextTextCell(here));
+    moveCursor(p, backspace ? backspaceTextCursor(here, trail) : advanceTextCursor(here, trail));
     if (escape) break;
   }
   p.typing = false;
@@ -81,6 +82,24 @@ Position previousTextCell(Position pointer) {
   if (pointer.x >= kCell) return {pointer.x - kCell, pointer.y};
   if (pointer.y >= kCell) return {kColumn40X, pointer.y - kCell};
   return pointer;
+}
+
+Position advanceTextCursor(Position cursor, WrapTrail& trail) {
+  const Position next = nextTextCell(cursor);
+  if (next.x >= cursor.x) return next;  // no wrap
+  if (trail.count == WrapTrail::kCapacity) {
+    std::move(trail.wraps.begin() + 1, trail.wraps.end(), trail.wraps.begin());
+    --trail.count;
+  }
+  trail.wraps[trail.count++] = {next, cursor};
+  return next;
+}
+
+Position backspaceTextCursor(Position cursor, WrapTrail& trail) {
+  if (trail.count > 0 && trail.wraps[trail.count - 1].landed == cursor) {
+    return trail.wraps[--trail.count].from;
+  }
+  return previousTextCell(cursor);
 }
 
 void textTool(Program& p) {

@@ -131,6 +131,15 @@ TEST(PadText, BackspaceGoesBackOneCellAndTheNextKeyReplacesIt) {
       {"nowhere from row 1, column 1", 0, 0, "key <Backspace>\nkey Y\n", 1, 1, "Y "},
       {"from column 2 to column 1", 8, 40, "key A\nkey <Backspace>\nkey <Backspace>\nkey B\n", 6, 1,
        "B  "},
+      // A wrap skips column 40: Backspace goes back to the last letter.
+      {"back over a wrap", 0, 0, "key " + kForty.substr(0, 39) + "\nkey <Backspace>\nkey Z\n", 1,
+       39, "Z"},
+      {"back to where a wrap landed, then over it", 0, 0,
+       "key " + kForty + "\nkey <Backspace>\nkey <Backspace>\nkey Z\n", 1, 39, "Z"},
+      {"row 24 wraps onto itself", 0, 184,
+       "key " + kForty.substr(0, 39) + "\nkey <Backspace>\nkey Z\n", 24, 39, "Z"},
+      {"row 25 wraps up to row 24 and back down", 0, 192,
+       "key " + kForty.substr(0, 39) + "\nkey <Backspace>\nkey Z\n", 25, 39, "Z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,6 +148,26 @@ TEST(PadText, BackspaceGoesBackOneCellAndTheNextKeyReplacesIt) {
     EXPECT_TRUE(showsText(padOf(r), c.row, c.column, c.shown));
     EXPECT_TRUE(blankFrom(padOf(r), c.row, c.column + static_cast<int>(c.shown.size())));
   }
+}
+
+// The trail keeps the latest wraps; once full, the oldest go, and Backspace
+// from a cell no remembered wrap landed on is an ordinary step back.
+TEST(TextCursor, BackspaceUndoesTheLatestWrapsInTurn) {
+  WrapTrail trail;
+  const int wraps = static_cast<int>(WrapTrail::kCapacity) + 5;
+  // Each from another cell of columns 39 and 40 of row 24, which wraps onto itself.
+  const auto from = [](int i) { return Position{304 + i % 8, 184 + i / 8}; };
+  Position cursor{};
+  for (int i = 0; i < wraps; ++i) {
+    cursor = advanceTextCursor(from(i), trail);
+    ASSERT_EQ(cursor, (Position{0, 191}));
+  }
+  for (int i = wraps - 1; i >= wraps - static_cast<int>(WrapTrail::kCapacity); --i) {
+    EXPECT_EQ(backspaceTextCursor(cursor, trail), from(i)) << i;
+  }
+  EXPECT_EQ(backspaceTextCursor(cursor, trail), previousTextCell(cursor));
+  EXPECT_EQ(advanceTextCursor({8, 0}, trail), (Position{16, 0}));
+  EXPECT_EQ(trail.count, 0u);  // a step within the row is no wrap
 }
 
 TEST(PadText, ControlKeysAreIgnoredAndTheUnderscoreStays) {
