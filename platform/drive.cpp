@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <random>
 #include <system_error>
 #include <tuple>
@@ -201,6 +203,9 @@ void writeAll(int fd, const std::uint8_t* data, std::size_t size, std::string_vi
   }
 }
 
+constexpr std::string_view kTemporaryPrefix = ".cw-save-";
+constexpr std::size_t kTemporaryTail = 6;
+
 // A name beginning with a dot, which no program name can be, so the
 // temporary never shows in a listing nor collides with a picture.
 std::string temporaryName() {
@@ -208,12 +213,42 @@ std::string temporaryName() {
   static const unsigned seed = std::random_device{}();
   constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   unsigned value = seed ^ (counter.fetch_add(1) * 2654435761u) ^ static_cast<unsigned>(::getpid());
-  std::string name = ".cw-save-";
-  for (int i = 0; i < 6; ++i) {
+  std::string name(kTemporaryPrefix);
+  for (std::size_t i = 0; i < kTemporaryTail; ++i) {
     name.push_back(kDigits[value % 36]);
     value = value / 36 + 0x9E3779B9u * static_cast<unsigned>(i + 1);
   }
   return name;
+}
+
+// Older than this, a temporary is no save still under way (a save takes
+// milliseconds), not even one by another copy of the program.
+constexpr std::time_t kStaleTemporarySeconds = 60;
+
+bool isTemporaryName(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix)) return false;
+  name.remove_prefix(kTemporaryPrefix.size());
+  return name.size() == kTemporaryTail && std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
+}
+
+// A save cut short between writing its temporary and the rename (a signal
+// during the fsync, a power cut) leaves the temporary behind; nothing else
+// would ever remove it. Only regular files of exactly the save's own name
+// pattern go. Failures change nothing the program relies on.
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  const std::time_t now = std::time(nullptr);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path& path = it->path();
+    if (!isTemporaryName(path.filename().string())) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtime < kStaleTemporarySeconds) continue;
+    ::unlink(path.c_str());
+  }
 }
 
 // Removes the temporary unless the rename took it over.
@@ -325,11 +360,19 @@ const std::filesystem::path& requireFolder(const std::filesystem::path& folder,
 
 }  // namespace
 
+const std::filesystem::path& DiskDrive::openDisk(std::string_view name) {
+  const std::filesystem::path& dir = requireFolder(folder(current_), name);
+  bool& swept = swept_[static_cast<std::size_t>(current_)];
+  if (!swept) removeStaleTemporaries(dir);
+  swept = true;
+  return dir;
+}
+
 std::vector<std::uint8_t> DiskDrive::readFile(std::string_view name) {
   return naming(name, [&] {
     const std::string canonical = canonicalName(name);
     failIfFaulted(DriveFault::When::Read);
-    const std::filesystem::path& dir = requireFolder(folder(current_), name);
+    const std::filesystem::path& dir = openDisk(name);
     const std::optional<std::string> hostName = findHostName(dir, canonical, name);
     if (!hostName) fail(errc::kFileNotFound, name);
     return readHostFile(dir / *hostName, name);
@@ -338,7 +381,7 @@ std::vector<std::uint8_t> DiskDrive::readFile(std::string_view name) {
 
 std::filesystem::path DiskDrive::hostPath(std::string_view name) {
   const std::string canonical = canonicalName(name);
-  const std::filesystem::path& dir = requireFolder(folder(current_), name);
+  const std::filesystem::path& dir = openDisk(name);
   return dir / findHostName(dir, canonical, name).value_or(canonical);
 }
 
@@ -373,7 +416,7 @@ std::vector<std::string> DiskDrive::list(std::string_view pattern) {
   return naming(pattern, [&] {
     splitName(pattern, true);  // a bad pattern is refused before the disk is read
     failIfFaulted(DriveFault::When::List);
-    const std::filesystem::path& dir = requireFolder(folder(current_), pattern);
+    const std::filesystem::path& dir = openDisk(pattern);
     std::vector<NameParts> found;
     for (const HostEntry& e : scanFolder(dir, pattern)) {
       if (matchesPattern(pattern, e.canonical)) found.push_back(splitName(e.canonical, false));

@@ -20,6 +20,7 @@
 // is added. Host files whose names are not such names, symbolic links and
 // anything but regular files are invisible to the program.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -78,10 +79,15 @@ class DiskDrive {
 
  private:
   void failIfFaulted(DriveFault::When when);
+  // The folder of the disk in the drive (DiskError 71 if it is not there).
+  // The first time, removes the temporaries of saves an earlier run left
+  // unfinished (hidden .cw-save-XXXXXX files untouched for a minute).
+  const std::filesystem::path& openDisk(std::string_view name);
 
   std::filesystem::path program_, data_, addOn_;
   Disk current_ = Disk::Program;
   std::vector<DriveFault> faults_;
+  std::array<bool, 3> swept_{};  // by Disk
 };
 
 // The DiskError number for a host errno: 53, 61, 70 or 57.

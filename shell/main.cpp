@@ -64,6 +64,8 @@ fs::path freshTempFolder() {
 }
 
 std::optional<std::string> readText(const std::string& path) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) return std::nullopt;  // it would open, and read as empty
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;
@@ -79,8 +81,15 @@ fs::path picturesFolder() {
     return std::string(value);
   };
   const auto read = [](const fs::path& path) { return readText(path.string()); };
-  return cw::sdl::usersPicturesFolder(env, read).value_or(fs::temp_directory_path()) /
-         "Crayonwhirligig";
+  // Without a home, a fixed folder in a shared place is one another user
+  // could make first: better to ask.
+  const auto pictures = cw::sdl::usersPicturesFolder(env, read);
+  if (!pictures) {
+    throw UsageError{
+        "no home folder (HOME is not set) to keep the pictures in; give one with "
+        "--data-disk DIR"};
+  }
+  return *pictures / "Crayonwhirligig";
 }
 
 void ensureFolder(const fs::path& folder) {
@@ -150,6 +159,7 @@ int runScript(const Options& o, const char* argv0) {
   cw::ScriptHost host(std::move(steps), o.log.empty() ? std::cerr : logFile);
   cw::Machine machine(host, cw::DiskDrive(disks.program, disks.data, disks.addOn));
   host.watch(machine);
+  host.closeOnSignals();
   const int code = cw::runProgram(machine);
   if (!host.failure().empty()) {
     std::cerr << "crayonwhirligig: " << o.script << ", " << host.failure() << '\n';
@@ -211,6 +221,9 @@ int main(int argc, char** argv) {
   }
   try {
     return options.script.empty() ? runWindow(options, argv[0]) : runScript(options, argv[0]);
+  } catch (const UsageError& e) {
+    std::cerr << "crayonwhirligig: " << e.message << '\n';
+    return kExitBadUsage;
   } catch (const std::exception& e) {
     std::cerr << "crayonwhirligig: " << e.what() << '\n';
     return kExitFailed;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "shell/run.hpp"
 
@@ -76,10 +77,38 @@ bool drain(int fd, std::string& into) {
   return n < 0 && errno == EINTR;
 }
 
+// The environment of this process with the run's changes, as execve takes it.
+std::vector<std::string> environmentFor(const BinaryRun& run) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const auto& [changedName, value] : run.environment) changed |= name == changedName;
+    if (!changed) env.emplace_back(entry);
+  }
+  for (const auto& [name, value] : run.environment) {
+    if (value) env.push_back(name + "=" + *value);
+  }
+  return env;
+}
+
 }  // namespace
 
 ProcessResult runBinary(const std::vector<std::string>& args,
                         const std::filesystem::path& workingDir, int timeoutSeconds) {
+  BinaryRun run;
+  run.workingDir = workingDir;
+  run.timeoutSeconds = timeoutSeconds;
+  return runBinary(args, run);
+}
+
+ProcessResult runBinary(const std::vector<std::string>& args, const BinaryRun& run) {
+  const std::filesystem::path& workingDir = run.workingDir;
+  std::vector<std::string> envStrings = environmentFor(run);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
   std::array<int, 2> out{}, err{};
   if (pipe(out.data()) != 0 || pipe(err.data()) != 0) throw std::runtime_error("pipe failed");
   const std::string binary = CW_BINARY;
@@ -100,14 +129,15 @@ ProcessResult runBinary(const std::vector<std::string>& args,
     close(out[0]);
     close(err[0]);
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
-    execv(binary.c_str(), argv.data());
+    execve(binary.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(out[1]);
   close(err[1]);
 
   ProcessResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeoutSeconds);
+  bool signalled = false;
   std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
   int openPipes = 2;
   while (openPipes > 0) {
@@ -118,7 +148,15 @@ ProcessResult runBinary(const std::vector<std::string>& args,
       kill(child, SIGKILL);
       break;
     }
-    if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    if (run.signal != 0 && !signalled && run.signalWhen && run.signalWhen(result)) {
+      kill(child, run.signal);
+      signalled = true;
+    }
+    // Short waits while a signal is still to be sent, to look at the output again.
+    const int waitMs = run.signal != 0 && !signalled
+                           ? std::min<int>(50, static_cast<int>(left.count()))
+                           : static_cast<int>(left.count());
+    if (poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) break;
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       if (!drain(fds[i].fd, i == 0 ? result.standardOutput : result.standardError)) {

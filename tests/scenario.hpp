@@ -93,6 +93,18 @@ struct ProcessResult {
 ProcessResult runBinary(const std::vector<std::string>& args,
                         const std::filesystem::path& workingDir = {}, int timeoutSeconds = 120);
 
+// The same, with more said about the run.
+struct BinaryRun {
+  std::filesystem::path workingDir;
+  int timeoutSeconds = 120;
+  // Variables to set (a value) or to remove (none) for the binary.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  // Sent once, the first time `signalWhen` says yes to the output so far.
+  int signal = 0;
+  std::function<bool(const ProcessResult& soFar)> signalWhen;
+};
+ProcessResult runBinary(const std::vector<std::string>& args, const BinaryRun& run);
+
 // The whole content of a file; empty if it cannot be read.
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path);
 void writeTextFile(const std::filesystem::path& path, std::string_view text);

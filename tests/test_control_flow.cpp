@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -274,6 +276,29 @@ TEST(Ending, AFatalErrorOrAnUnexpectedFaultIsReportedAndTheDrawingKept) {
     EXPECT_TRUE(showsText(run.screen(), 10, 2, c.shown));
     EXPECT_TRUE(showsText(run.screen(), 11, 2, c.detail));
     EXPECT_TRUE(showsText(run.screen(), 13, 2, "The drawing is kept as AUTOSAVE."));
+  }
+}
+
+// A script run stopped by a signal ends as the window does: the drawing is
+// kept and the exit status is 0. The signal comes once the script has drawn
+// (its dump is written) and waits for days of virtual time.
+TEST(Ending, ASignalEndsAScriptRunAsAClosedWindowWould) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TestDisk disk;
+    TempDir dir;
+    writeTextFile(dir / "long.script",
+                  kDrawOnThePad + "dump " + (dir / "drawn").string() + "\nwait 1000000000\n");
+    BinaryRun run;
+    run.signal = signal;
+    run.signalWhen = [&](const ProcessResult&) { return std::filesystem::exists(dir / "drawn"); };
+    const ProcessResult r =
+        runBinary({"--script", (dir / "long.script").string(), "--program-disk",
+                   disk.path().string(), "--data-disk", (dir / "data").string()},
+                  run);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    ASSERT_TRUE(std::filesystem::exists(dir / "data/AUTOSAVE")) << r.standardError;
+    EXPECT_EQ(pixelAt(loadSaved(dir / "data/AUTOSAVE"), 106, 106), 3);
   }
 }
 

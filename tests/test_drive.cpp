@@ -1,9 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -243,6 +245,42 @@ TEST_F(DriveTest, AFaultLastsItsCountOrForever) {
     EXPECT_EQ(errorOf([&] { drive_.list("*.*"); }), errc::kDeviceIoError);
   }
   EXPECT_EQ(errorOf([&] { drive_.readFile("CAT"); }), 0);  // other operations go on
+}
+
+// An interrupted save's temporary is removed the next time the disk is
+// used; a fresh one (a save under way in another copy of the program) and
+// files that only look like one stay.
+TEST_F(DriveTest, OpeningADiskRemovesStaleTemporariesOfItsOwnPatternOnly) {
+  struct Planted {
+    const char* name;
+    bool old;
+    bool removed;
+  };
+  const Planted planted[] = {
+      {".cw-save-a1b2c3", true, true},   {".cw-save-zz9999", true, true},
+      {".cw-save-fresh1", false, false},  // a save under way right now
+      {".cw-save-abc12", true, false},   {".cw-save-ABC123", true, false},
+      {".cw-save-abc1234", true, false}, {"cw-save-abc123", true, false},
+      {".cw-save-linkto", true, false},  // a link, not a file the drive made
+  };
+  putHostFile("CAT", "x");
+  std::vector<std::string> expected = {"CAT"};
+  for (const Planted& p : planted) {
+    const fs::path path = data() / p.name;
+    if (std::string_view(p.name) == ".cw-save-linkto") {
+      fs::create_symlink(data() / "CAT", path);
+    } else {
+      putHostFile(p.name, "half a picture");
+    }
+    if (p.old) {
+      const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    if (!p.removed) expected.emplace_back(p.name);
+  }
+  EXPECT_EQ(drive_.list("*.*"), std::vector<std::string>{"CAT"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(hostNames(), expected);
 }
 
 TEST_F(DriveTest, AReadOnlyFileIsWriteProtected) {

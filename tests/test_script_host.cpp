@@ -77,6 +77,21 @@ TEST(ScriptParser, RefusesANulTypedAsText) {
   }
 }
 
+// Each wait is within its limit, but thousands of the longest would
+// overflow the clock: the script is refused at the line that goes too far.
+TEST(ScriptParser, RefusesWaitsThatAddUpToMoreThanAHundredYears) {
+  std::string script = "stick 0 0\n";
+  for (int i = 0; i < 9224; ++i) script += "wait 1000000000\n";  // about eleven days each
+  try {
+    parseScript(script);
+    FAIL() << "accepted";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.line, 1 + 3156) << e.what();  // 3,155 waits are 99.98 years
+    EXPECT_NE(e.problem.find("add up to more than 100 years"), std::string::npos) << e.what();
+  }
+  EXPECT_NO_THROW(parseScript("wait 1000000000\nwait 1000000000\n"));
+}
+
 TEST(ScriptParser, ReadsEveryStep) {
   const auto steps = parseScript(
       "# a comment\n"
@@ -108,14 +123,12 @@ TEST(ScriptParser, ReadsEveryStep) {
   EXPECT_EQ(steps[4].kind, StepKind::Release);
   EXPECT_EQ(steps[4].button, Button::Top);
   EXPECT_EQ(steps[5].kind, StepKind::Click);
-  EXPECT_EQ(steps[6].keys, (std::vector<std::string>{"a", "b", "c", "#", "d"}));
-  std::string said;
-  for (const auto& k : steps[7].keys) said += k;
-  EXPECT_EQ(said, "I said \"hi\"  ");
-  EXPECT_EQ(steps[8].keys, std::vector<std::string>{"\r"});
-  EXPECT_EQ(steps[9].keys, std::vector<std::string>{std::string("\0K", 2)});
-  EXPECT_EQ(steps[10].keys, std::vector<std::string>{"\a"});
-  EXPECT_EQ(steps[11].keys, std::vector<std::string>{std::string("\0;", 2)});
+  EXPECT_EQ(steps[6].keys, "abc#d");
+  EXPECT_EQ(steps[7].keys, "I said \"hi\"  ");
+  EXPECT_EQ(steps[8].keys, "\r");
+  EXPECT_EQ(steps[9].keys, std::string("\0K", 2));
+  EXPECT_EQ(steps[10].keys, "\a");
+  EXPECT_EQ(steps[11].keys, std::string("\0;", 2));
   EXPECT_EQ(steps[12].kind, StepKind::Dump);
   EXPECT_EQ(steps[12].path, "out dir/a.bin");
   EXPECT_EQ(steps[13].kind, StepKind::Png);
@@ -136,7 +149,7 @@ TEST(ScriptParser, NamedKeysAreThePollKeyCodes) {
   for (const auto& [name, key] : cases) {
     const auto steps = parseScript(std::string("key ") + name);
     ASSERT_EQ(steps.size(), 1U);
-    EXPECT_EQ(steps[0].keys, std::vector<std::string>{key}) << name;
+    EXPECT_EQ(steps[0].keys, key) << name;
   }
   // Quoted, a name is just text.
   EXPECT_EQ(parseScript("key \"<Esc>\"")[0].keys.size(), 5U);
@@ -144,7 +157,7 @@ TEST(ScriptParser, NamedKeysAreThePollKeyCodes) {
 
 // ---- Formatting -------------------------------------------------------------
 
-Step keyStep(std::vector<std::string> keys) {
+Step keyStep(std::string keys) {
   Step s;
   s.kind = StepKind::Key;
   s.keys = std::move(keys);
@@ -162,11 +175,11 @@ TEST(ScriptFormatter, WritesWhatTheParserReadsBack) {
 }
 
 TEST(ScriptFormatter, SplitsMixedKeysIntoLinesAtTheSameTime) {
-  const Step mixed = keyStep({"H", "i", " ", "\r", std::string("\0K", 2), "!", "\x7f"});
+  const Step mixed = keyStep(std::string("Hi \r\0K!\x7f", 8));
   const std::string text = formatStep(mixed);
   EXPECT_EQ(text, "key \"Hi \"\nkey <Enter>\nkey <Left>\nkey !\nkey <Code 127>\n");
-  std::vector<std::string> back;
-  for (const Step& s : parseScript(text)) back.insert(back.end(), s.keys.begin(), s.keys.end());
+  std::string back;
+  for (const Step& s : parseScript(text)) back += s.keys;
   EXPECT_EQ(back, mixed.keys);
 }
 
@@ -258,6 +271,12 @@ TEST(ScriptHost, KeysQueueBehindThoseNotYetTaken) {
   EXPECT_FALSE(r.host.buttonDown(Button::Bottom, ms(2)));  // both key steps applied
   EXPECT_EQ(r.host.pollKey(ms(3)), "x");
   EXPECT_EQ(r.host.pollKey(ms(4)), "y");
+
+  HostRun part("key xz\nwait 1\nkey <Left>\nwait 100\n");
+  EXPECT_EQ(part.host.pollKey(0), "x");
+  EXPECT_EQ(part.host.pollKey(ms(2)), "z");  // <Left> queued behind it
+  EXPECT_EQ(part.host.pollKey(ms(3)), std::string("\0K", 2));
+  EXPECT_EQ(part.host.pollKey(ms(4)), "");
 }
 
 TEST(ScriptHost, DumpWritesTheScreenMemoryAsAMemoryImageFile) {
@@ -377,6 +396,7 @@ TEST(Binary, BadOptionsExitTwo) {
                                                        {"--scale", "0"},
                                                        {"--scale", "x"},
                                                        {"--script", "/nonexistent/x.script"},
+                                                       {"--script", CW_SOURCE_DIR},  // a folder
                                                        {"stray"}};
   for (const auto& args : cases) {
     const ProcessResult r = runBinary(args);
@@ -384,6 +404,22 @@ TEST(Binary, BadOptionsExitTwo) {
     EXPECT_FALSE(r.standardError.empty()) << args[0];
   }
 }
+
+#ifdef CW_WITH_SDL
+// With no home there is no place of the user's own for the pictures; a
+// fixed folder in the shared temporary folder could be another user's.
+TEST(Binary, WithoutAHomeTheWindowAsksForADataDisk) {
+  BinaryRun run;
+  run.environment = {{"HOME", std::nullopt},
+                     {"XDG_PICTURES_DIR", std::nullopt},
+                     {"SDL_VIDEODRIVER", "dummy"},
+                     {"SDL_AUDIODRIVER", "dummy"}};
+  const ProcessResult r = runBinary({"--allow-headless-video", "--mute"}, run);
+  EXPECT_EQ(r.exitCode, 2) << r.standardError;
+  EXPECT_NE(r.standardError.find("HOME is not set"), std::string::npos) << r.standardError;
+  EXPECT_NE(r.standardError.find("--data-disk DIR"), std::string::npos) << r.standardError;
+}
+#endif
 
 TEST(Binary, HelpAndVersion) {
   const ProcessResult help = runBinary({"--help"});

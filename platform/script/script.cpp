@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <optional>
 
 namespace cw {
@@ -11,6 +12,10 @@ namespace {
 
 constexpr VirtualNs kNsPerMs = 1'000'000;
 constexpr std::int64_t kLongestWaitMs = 1'000'000'000;  // about eleven days
+// All the waits of a script together: far inside the clock's range (about
+// 292 years of nanoseconds), so that the program can run on past the end.
+constexpr VirtualNs kLongestScriptNs =
+    VirtualNs{36'525} * 24 * 3'600 * 1'000 * kNsPerMs;  // 100 years
 
 struct Token {
   std::string text;
@@ -143,7 +148,7 @@ void parseKeys(const Token& arg, Step& step, int lineNumber) {
   if (!arg.quoted && text.size() > 2 && text.front() == '<' && text.back() == '>') {
     const auto key = keyOfName(text);
     if (!key) throw ScriptError(lineNumber, "unknown key " + text);
-    step.keys.push_back(*key);
+    step.keys += *key;
     return;
   }
   if (text.empty()) throw ScriptError(lineNumber, "key needs something to type");
@@ -151,7 +156,7 @@ void parseKeys(const Token& arg, Step& step, int lineNumber) {
   if (text.find('\0') != std::string::npos) {
     throw ScriptError(lineNumber, "a NUL cannot be typed (an extended key is <Ext N>)");
   }
-  for (char c : text) step.keys.emplace_back(1, c);
+  step.keys += text;
 }
 
 Step parseStep(std::string_view verb, const std::vector<Token>& args, int lineNumber) {
@@ -251,18 +256,20 @@ std::string textWord(const std::string& text) {
   return word + "\"";
 }
 
-std::string formatKeys(const std::vector<std::string>& keys) {
+std::string formatKeys(std::string_view keys) {
   std::string lines, text;
   const auto flushText = [&] {
     if (!text.empty()) lines += "key " + textWord(text) + "\n";
     text.clear();
   };
-  for (const std::string& key : keys) {
+  while (!keys.empty()) {
+    const std::string_view key = firstKey(keys);
+    keys.remove_prefix(key.size());
     if (key.size() == 1 && isPrintable(key[0])) {
       text += key;
     } else {
       flushText();
-      lines += "key " + keyWord(key) + "\n";
+      lines += "key " + keyWord(std::string(key)) + "\n";
     }
   }
   flushText();
@@ -280,6 +287,7 @@ ScriptError::ScriptError(int lineNumber, const std::string& what)
 
 std::vector<Step> parseScript(std::string_view text) {
   std::vector<Step> steps;
+  VirtualNs total = 0;  // the waits so far
   int lineNumber = 0;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -295,6 +303,10 @@ std::vector<Step> parseScript(std::string_view text) {
     const std::string verb = tokens[0].text;
     tokens.erase(tokens.begin());
     steps.push_back(parseStep(verb, tokens, lineNumber));
+    if (steps.back().wait > kLongestScriptNs - total) {
+      throw ScriptError(lineNumber, "the waits add up to more than 100 years");
+    }
+    total += steps.back().wait;
   }
   return steps;
 }
@@ -321,10 +333,19 @@ std::string formatScript(std::span<const Step> steps) {
   return text;
 }
 
+std::string_view firstKey(std::string_view keys) {
+  return keys.substr(0, keys.size() >= 2 && keys[0] == '\0' ? 2 : 1);
+}
+
+VirtualNs addWait(VirtualNs end, VirtualNs wait) {
+  constexpr VirtualNs kLatest = std::numeric_limits<VirtualNs>::max();
+  return wait > kLatest - end ? kLatest : end + wait;
+}
+
 VirtualNs scriptEnd(std::span<const Step> steps) {
   VirtualNs end = 0;
   for (const Step& step : steps) {
-    if (step.kind == StepKind::Wait) end += step.wait;
+    if (step.kind == StepKind::Wait) end = addWait(end, step.wait);
   }
   return end;
 }

@@ -39,9 +39,12 @@ struct Step {
   VirtualNs wait = 0;              // Wait: how long, in virtual nanoseconds
   RawStick stick{};                // Stick
   Button button = Button::Bottom;  // Press, Release, Click
-  std::vector<std::string> keys;   // Key: each as pollKey hands it out
-  std::string path;                // Dump, Png
-  int line = 0;                    // where the parser found it; 0 if made by code
+  // Key: the keys one after another, in the order pollKey hands them out:
+  // each one character, or NUL and the character of an extended key. One
+  // string, so that a long `key` line costs a byte or two a key.
+  std::string keys;
+  std::string path;  // Dump, Png
+  int line = 0;      // where the parser found it; 0 if made by code
 };
 
 // A malformed line: its number (from 1) and what is wrong with it.
@@ -60,8 +63,14 @@ std::vector<Step> parseScript(std::string_view text);
 std::string formatStep(const Step& step);
 std::string formatScript(std::span<const Step> steps);
 
+// The first key of a Key step's keys (which must not be empty).
+std::string_view firstKey(std::string_view keys);
+
 // The virtual time at which the steps are all done: the sum of their waits.
+// parseScript refuses a script whose waits add up to more than 100 years;
+// steps made by code that go further end at the clock's last instant.
 VirtualNs scriptEnd(std::span<const Step> steps);
+VirtualNs addWait(VirtualNs end, VirtualNs wait);
 
 // For a recorder that writes as it goes: the text of `step` to run at
 // virtual time `at`, in a script whose steps so far end at `end`; a wait

@@ -1,5 +1,7 @@
 #include "platform/script/script_host.hpp"
 
+#include <signal.h>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -10,6 +12,10 @@
 namespace cw {
 
 namespace {
+
+// Set by the signal handler, read at every input call.
+std::atomic<bool> closingSignalSeen{false};
+extern "C" void noteClosingSignal(int) { closingSignalSeen = true; }
 
 bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -26,7 +32,7 @@ ScriptHost::ScriptHost(std::vector<Step> steps, std::ostream& log)
   due_.reserve(steps_.size());
   for (const Step& step : steps_) {
     due_.push_back(end_);
-    if (step.kind == StepKind::Wait) end_ += step.wait;
+    if (step.kind == StepKind::Wait) end_ = addWait(end_, step.wait);
   }
 }
 
@@ -47,10 +53,15 @@ bool ScriptHost::buttonDown(Button button, VirtualNs now) {
 
 std::string ScriptHost::pollKey(VirtualNs now) {
   advance(now);
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  if (keyAt_ == keys_.size()) return {};
+  const std::string_view key = firstKey(std::string_view(keys_).substr(keyAt_));
+  keyAt_ += key.size();
+  std::string taken(key);
+  if (keyAt_ == keys_.size()) {
+    keys_.clear();
+    keyAt_ = 0;
+  }
+  return taken;
 }
 
 void ScriptHost::logEvent(VirtualNs now, const std::string& event) {
@@ -62,8 +73,23 @@ void ScriptHost::logEvent(VirtualNs now, const std::string& event) {
   log_ << now / 1'000'000 << ' ' << line << '\n' << std::flush;
 }
 
+void ScriptHost::closeOnSignals() {
+  closeOnSignals_ = true;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // A signal ignored from the start stays so: nohup, or a background job
+    // of a shell script (SIGINT).
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = noteClosingSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
 void ScriptHost::advance(VirtualNs now) {
   if (closed_) throw WindowClosed{};
+  if (closeOnSignals_ && closingSignalSeen) close();
   while (next_ < steps_.size() && due_[next_] <= now) apply(steps_[next_++]);
   if (next_ == steps_.size() && now >= end_) close();
 }
@@ -79,7 +105,11 @@ void ScriptHost::apply(const Step& step) {
       // click shorter than a poll.
       state(step.button) = {false, true};
       break;
-    case StepKind::Key: keys_.insert(keys_.end(), step.keys.begin(), step.keys.end()); break;
+    case StepKind::Key:
+      keys_.erase(0, keyAt_);  // the keys taken so far are never needed again
+      keyAt_ = 0;
+      keys_ += step.keys;
+      break;
     case StepKind::Dump:
     case StepKind::Png: writeOrFail(step); break;
     case StepKind::Quit: close();

@@ -4,7 +4,6 @@
 // fast as it can, and the host plays its script against that clock, so the
 // same script gives the same screens, beeps and files every time.
 
-#include <deque>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -23,6 +22,11 @@ class ScriptHost final : public Host {
   // The machine whose screen and colours `dump` and `png` write. main and
   // the scenario tests call it once, right after making the machine.
   void watch(const Machine& machine) { machine_ = &machine; }
+
+  // From now on SIGTERM, SIGINT and SIGHUP close the run at the next input
+  // call, as a closed window would: the program keeps the drawing and ends
+  // as it does for a window. main calls it; tests need not.
+  void closeOnSignals();
 
   // Each input call first applies every step due at `now`; a step is due
   // at the first input call at or after its time, so a dump never catches
@@ -58,11 +62,13 @@ class ScriptHost final : public Host {
   VirtualNs end_ = 0;           // the sum of all waits
   std::size_t next_ = 0;        // the first step not yet applied
   bool closed_ = false;
+  bool closeOnSignals_ = false;
   std::string failure_;
 
   RawStick stick_{};
   ButtonState bottom_{}, top_{};
-  std::deque<std::string> keys_;
+  std::string keys_;       // queued keys, as Step::keys holds them
+  std::size_t keyAt_ = 0;  // the first not yet taken
 
   const Machine* machine_ = nullptr;
   std::ostream& log_;

@@ -44,7 +44,7 @@ void SessionRecorder::keyRead(VirtualNs now, const std::string& key) {
   if (key.empty()) return;
   Step step;
   step.kind = StepKind::Key;
-  step.keys.push_back(key);
+  step.keys = key;
   write(now, step);
 }
 
