@@ -85,7 +85,7 @@ fs::path picturesFolder() {
   // could make first: better to ask.
   const auto pictures = cw::sdl::usersPicturesFolder(env, read);
   if (!pictures) {
-    throw UsageError{
+    throw cw::UsageError{
         "no home folder (HOME is not set) to keep the pictures in; give one with "
         "--data-disk DIR"};
   }
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
   }
   try {
     return options.script.empty() ? runWindow(options, argv[0]) : runScript(options, argv[0]);
-  } catch (const UsageError& e) {
+  } catch (const cw::UsageError& e) {
     std::cerr << "crayonwhirligig: " << e.message << '\n';
     return kExitBadUsage;
   } catch (const std::exception& e) {
