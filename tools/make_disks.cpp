@@ -5,6 +5,11 @@
 //
 // writes OUT/program (the program disk) and OUT/addon (the add-on diskette);
 // with --png also pictures of the screens into DIR, to look at.
+//
+//   make_disks --sheet SET.stm OUT.png [--page N] [--factor N] [--zoom N]
+//
+// draws a picture set's contact sheet and lists what is wrong with it
+// (tools/set_sheet.hpp).
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +20,7 @@
 #include "tools/addon_disk.hpp"
 #include "tools/disk_files.hpp"
 #include "tools/previews.hpp"
+#include "tools/set_sheet.hpp"
 
 namespace {
 
@@ -26,13 +32,16 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 }
 
 int usage() {
-  std::cerr << "usage: make_disks DATA OUT [--png DIR]\n";
+  std::cerr << "usage: make_disks DATA OUT [--png DIR]\n"
+               "       make_disks --sheet SET.stm OUT.png [--page N] [--factor N] [--zoom N]\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--sheet")
+    return cw::setSheetCommand(std::vector<std::string>(argv + 2, argv + argc));
   if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--png")) return usage();
   const std::filesystem::path data = argv[1], out = argv[2];
   try {

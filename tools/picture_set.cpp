@@ -27,10 +27,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-PictureExtent pictureExtent(std::string_view moves, const SourceLine& where) {
-  if (moves.empty()) failAt(where, "an empty picture");
-  if (moves.size() > kMaxPictureLength) failAt(where, "a picture holds at most 255 characters");
-  PictureExtent extent;
+std::string pictureFault(std::string_view moves, PictureExtent& extent) {
+  if (moves.empty()) return "an empty picture";
+  if (moves.size() > kMaxPictureLength) return "a picture holds at most 255 characters";
   bool drewAny = false;
   int x = 0, y = 0;
   std::size_t i = 0;
@@ -39,8 +38,7 @@ PictureExtent pictureExtent(std::string_view moves, const SourceLine& where) {
     if (blank) ++i;
     Step step{};
     if (i == moves.size() || !moveStep(moves[i], step)) {
-      failAt(where,
-             "expected a move letter (u d l r e f g h) at character " + std::to_string(i + 1));
+      return "expected a move letter (u d l r e f g h) at character " + std::to_string(i + 1);
     }
     ++i;
     int count = 0;
@@ -51,7 +49,7 @@ PictureExtent pictureExtent(std::string_view moves, const SourceLine& where) {
     }
     if (digits == 0) count = 1;
     if (count == 0 || (i < moves.size() && isDigit(moves[i]))) {
-      failAt(where, "a count of steps is 1 to 9999");
+      return "a count of steps is 1 to 9999";
     }
     const int endX = x + step.dx * count, endY = y + step.dy * count;
     if (!blank) {
@@ -65,7 +63,24 @@ PictureExtent pictureExtent(std::string_view moves, const SourceLine& where) {
     x = endX;
     y = endY;
   }
-  if (!drewAny) failAt(where, "a picture that draws nothing");
+  if (!drewAny) return "a picture that draws nothing";
+  return {};
+}
+
+std::string boxFault(const PictureExtent& e) {
+  if (e.left >= kPictureBox.left && e.right <= kPictureBox.right && e.top >= kPictureBox.top &&
+      e.bottom <= kPictureBox.bottom) {
+    return {};
+  }
+  return "the picture reaches x " + std::to_string(e.left) + ".." + std::to_string(e.right) +
+         ", y " + std::to_string(e.top) + ".." + std::to_string(e.bottom) +
+         " from its origin; it must stay within x -6..34, y -30..2";
+}
+
+PictureExtent pictureExtent(std::string_view moves, const SourceLine& where) {
+  PictureExtent extent;
+  const std::string fault = pictureFault(moves, extent);
+  if (!fault.empty()) failAt(where, fault);
   return extent;
 }
 
@@ -78,15 +93,8 @@ std::vector<std::string> readPictureSet(std::span<const SourceLine> lines) {
       failAt(line, "one picture a line, without blanks or quotes");
     }
     const std::string& moves = tokens.front().text;
-    const PictureExtent e = pictureExtent(moves, line);
-    if (e.left < kPictureBox.left || e.right > kPictureBox.right || e.top < kPictureBox.top ||
-        e.bottom > kPictureBox.bottom) {
-      failAt(line, "the picture reaches x " + std::to_string(e.left) + ".." +
-                       std::to_string(e.right) + ", y " + std::to_string(e.top) + ".." +
-                       std::to_string(e.bottom) +
-                       " from its origin; it must stay within x -6..34, "
-                       "y -30..2");
-    }
+    const std::string outside = boxFault(pictureExtent(moves, line));
+    if (!outside.empty()) failAt(line, outside);
     pictures.push_back(moves);
   }
   if (pictures.empty())

@@ -24,6 +24,12 @@ constexpr PictureExtent kPictureBox{-6, 34, -30, 2};
 constexpr int kMaxPictures = 81;
 constexpr std::size_t kMaxPictureLength = 255;
 
+// What is wrong with a string as a picture (empty when nothing is); fills
+// `extent` for a good one.
+std::string pictureFault(std::string_view moves, PictureExtent& extent);
+// What is wrong with where a good picture reaches (empty when it fits).
+std::string boxFault(const PictureExtent& extent);
+
 // Throws SourceError (through `where`) for a string that is not a picture.
 PictureExtent pictureExtent(std::string_view moves, const SourceLine& where);
 
