@@ -111,7 +111,7 @@ ProcessResult runBinary(const std::vector<std::string>& args, const BinaryRun& r
   envp.push_back(nullptr);
   std::array<int, 2> out{}, err{};
   if (pipe(out.data()) != 0 || pipe(err.data()) != 0) throw std::runtime_error("pipe failed");
-  const std::string binary = CW_BINARY;
+  const std::string binary = run.binary.empty() ? std::string(CW_BINARY) : run.binary;
   std::vector<std::string> argvStrings{binary};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -102,6 +102,8 @@ struct BinaryRun {
   // Sent once, the first time `signalWhen` says yes to the output so far.
   int signal = 0;
   std::function<bool(const ProcessResult& soFar)> signalWhen;
+  // Another of the build's programs instead (make_disks); empty: CW_BINARY.
+  std::string binary;
 };
 ProcessResult runBinary(const std::vector<std::string>& args, const BinaryRun& run);
 

@@ -191,11 +191,18 @@ void drawCell(Machine& m, Canvas& canvas, const SetItem& item, int index, const 
 
 constexpr int kPerPage = 16, kAcross = 4, kGap = 2, kPageGap = 8, kPageTitle = 12;
 
+// A page as wide and as tall as its pictures need, up to four by four.
 struct PageGeometry {
   CellGeometry cell;
-  int width() const { return kAcross * (cell.width() + kGap) + kGap; }
-  int height() const { return kPageTitle + 4 * (cell.height() + kGap) + kGap; }
+  int across, down;
+  int width() const { return across * (cell.width() + kGap) + kGap; }
+  int height() const { return kPageTitle + down * (cell.height() + kGap) + kGap; }
 };
+
+PageGeometry pageGeometry(int factor, int mostOnAPage) {
+  const int across = std::clamp(mostOnAPage, 1, kAcross);
+  return {cellGeometry(factor), across, std::clamp((mostOnAPage + kAcross - 1) / kAcross, 1, 4)};
+}
 
 void drawPage(Machine& m, Canvas& canvas, const std::vector<SetItem>& items, int page,
               const PageGeometry& g, int left, int top) {
@@ -213,13 +220,16 @@ void drawPage(Machine& m, Canvas& canvas, const std::vector<SetItem>& items, int
 std::vector<std::uint8_t> zoomedRgb(const Canvas& canvas, int zoom, int& width, int& height) {
   width = canvas.width() * zoom;
   height = (canvas.height() * zoom * 6 + 4) / 5;
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                3);
+  std::size_t at = 0;
   for (int y = 0; y < height; ++y) {
     const int sourceY = std::min(canvas.height() - 1, y * 5 / (zoom * 6));
     for (int x = 0; x < width; ++x) {
       const Rgb c = rgbOf(canvas.at(x / zoom, sourceY), kMenuColours);
-      rgb.insert(rgb.end(), {c.r, c.g, c.b});
+      rgb[at++] = c.r;
+      rgb[at++] = c.g;
+      rgb[at++] = c.b;
     }
   }
   return rgb;
@@ -293,10 +303,12 @@ std::vector<SetProblem> setProblems(const std::vector<SetItem>& items) {
 
 std::vector<std::uint8_t> contactSheetPng(const std::vector<SetItem>& items,
                                           const SheetOptions& options) {
-  const PageGeometry page{cellGeometry(options.factor)};
-  const int pages = std::max(1, (static_cast<int>(items.size()) + kPerPage - 1) / kPerPage);
+  const int count = static_cast<int>(items.size());
+  const int pages = std::max(1, (count + kPerPage - 1) / kPerPage);
   const int first = options.page > 0 ? options.page - 1 : 0;
   const int shown = options.page > 0 ? 1 : pages;
+  const PageGeometry page = pageGeometry(
+      options.factor, shown > 1 ? kPerPage : std::min(kPerPage, count - first * kPerPage));
   // Three pages side by side at one pixel a step, one when they are bigger.
   const int across = std::min(shown, options.factor == 1 ? 3 : 1);
   const int down = (shown + across - 1) / across;
@@ -320,7 +332,7 @@ int setSheetCommand(const std::vector<std::string>& arguments) {
   const std::string& setPath = arguments[0];
   const std::string& pngPath = arguments[1];
   SheetOptions options;
-  std::optional<int> page;
+  std::optional<int> page, zoom;
   for (std::size_t i = 2; i < arguments.size(); i += 2) {
     if (i + 1 >= arguments.size()) return sheetUsage();
     const std::string& name = arguments[i];
@@ -330,13 +342,14 @@ int setSheetCommand(const std::vector<std::string>& arguments) {
       n = numberArgument(value, 1, 11);
       if (n) options.factor = *n;
     } else if (name == "--zoom") {
-      n = numberArgument(value, 1, 8);
-      if (n) options.zoom = *n;
+      n = zoom = numberArgument(value, 1, 8);
     } else if (name == "--page") {
       n = page = numberArgument(value, 1, 99);
     }
     if (!n) return sheetUsage();
   }
+  // Big pictures are big enough as they are.
+  options.zoom = zoom.value_or(options.factor == 1 ? 2 : 1);
   const std::optional<std::string> bytes = readWholeFile(setPath);
   if (!bytes) {
     std::cerr << setPath << ": cannot be read\n";

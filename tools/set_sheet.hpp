@@ -12,7 +12,7 @@
 // four across as on the menu; --page N makes a sheet of page N only.
 // --factor N draws every picture N pixels a step (1 to 11), to see it as
 // the child sizes it on the pad. The sheet keeps the screen's shape: each
-// pixel is --zoom wide and 6/5 of that tall.
+// pixel is --zoom wide (2 at factor 1, else 1) and 6/5 of that tall.
 
 #include <cstdint>
 #include <string>
