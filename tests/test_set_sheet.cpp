@@ -76,13 +76,15 @@ TEST_P(SetSheetFaults, AreEachNamedWithTheirLine) {
   const ProcessResult r = sheet({(dir / "bad.stm").string(), (dir / "bad.png").string()});
   const std::string set = (dir / "bad.stm").string();
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.standardError,
-            set + ":2: picture 1: expected a move letter (u d l r e f g h) at character 3\n" + set +
-                ":4: picture 2: the picture reaches x 0..40, y 0..0 from its origin; it must "
-                "stay within x -6..34, y -30..2\n" +
-                set + ":5: picture 3: a picture that draws nothing\n" + set +
-                ":6: picture 4: a count of steps is 1 to 9999\n" + set +
-                ":7: picture 6: expected a move letter (u d l r e f g h) at character 1\n");
+  EXPECT_EQ(
+      r.standardError,
+      set + ":2: picture 1: \"X\" at character 3 where a move letter (u d l r e f g h) belongs\n" +
+          set +
+          ":4: picture 2: the picture reaches x 0..40, y 0..0 from its origin; it must "
+          "stay within x -6..34, y -30..2\n" +
+          set + ":5: picture 3: a picture that draws nothing\n" + set +
+          ":6: picture 4: a count of 0 at character 2\n" + set +
+          ":7: picture 6: \"R\" at character 1 where a move letter (u d l r e f g h) belongs\n");
   EXPECT_TRUE(isPng(dir / "bad.png")) << "the sheet is drawn all the same, to see the faults";
 }
 

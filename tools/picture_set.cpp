@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pictures/picture_strings.hpp"
+
 namespace cw {
 namespace {
 
@@ -9,6 +11,7 @@ struct Step {
   int dx, dy;
 };
 
+// The string is a good picture string by now: every letter is a move.
 bool moveStep(char c, Step& step) {
   switch (c) {
     case 'u': step = {0, -1}; return true;
@@ -28,8 +31,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::string pictureFault(std::string_view moves, PictureExtent& extent) {
-  if (moves.empty()) return "an empty picture";
-  if (moves.size() > kMaxPictureLength) return "a picture holds at most 255 characters";
+  const std::string fault = pictureStringFault(moves);
+  if (!fault.empty()) return fault;
   bool drewAny = false;
   int x = 0, y = 0;
   std::size_t i = 0;
@@ -37,20 +40,10 @@ std::string pictureFault(std::string_view moves, PictureExtent& extent) {
     const bool blank = moves[i] == 'b';
     if (blank) ++i;
     Step step{};
-    if (i == moves.size() || !moveStep(moves[i], step)) {
-      return "expected a move letter (u d l r e f g h) at character " + std::to_string(i + 1);
-    }
-    ++i;
+    moveStep(moves[i++], step);
     int count = 0;
-    std::size_t digits = 0;
-    while (i < moves.size() && isDigit(moves[i]) && digits < 4) {
-      count = count * 10 + (moves[i++] - '0');
-      ++digits;
-    }
-    if (digits == 0) count = 1;
-    if (count == 0 || (i < moves.size() && isDigit(moves[i]))) {
-      return "a count of steps is 1 to 9999";
-    }
+    while (i < moves.size() && isDigit(moves[i])) count = count * 10 + (moves[i++] - '0');
+    if (count == 0) count = 1;
     const int endX = x + step.dx * count, endY = y + step.dy * count;
     if (!blank) {
       if (!drewAny) extent = {x, x, y, y};

@@ -1,7 +1,7 @@
 #pragma once
 // Checking a picture set before it goes on a disk. A picture is a string
-// of moves: an optional "b" (move without drawing), one of u d l r e f g h
-// and an optional count of steps, nothing else. The picture menu shows a
+// of moves, with the program's own rules (pictures/picture_strings.hpp);
+// here it must also draw something and fit its box. The picture menu shows a
 // picture at one pixel per step and lifts it off as the box from 6 pixels
 // left of its origin to 34 right and from 30 above to 2 below, so whatever
 // is drawn outside that box would be left behind when the child moves it.
@@ -22,9 +22,9 @@ struct PictureExtent {
 
 constexpr PictureExtent kPictureBox{-6, 34, -30, 2};
 constexpr int kMaxPictures = 81;
-constexpr std::size_t kMaxPictureLength = 255;
 
-// What is wrong with a string as a picture (empty when nothing is); fills
+// What is wrong with a string as a picture: what the program refuses, or
+// that it draws nothing (empty when nothing is wrong); fills
 // `extent` for a good one.
 std::string pictureFault(std::string_view moves, PictureExtent& extent);
 // What is wrong with where a good picture reaches (empty when it fits).

@@ -1,12 +1,14 @@
 #include "tools/previews.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "platform/blocks.hpp"
 #include "platform/graphics.hpp"
 #include "platform/macro.hpp"
 #include "platform/png.hpp"
+#include "tools/set_sheet.hpp"
 #include "tools/source_text.hpp"
 
 namespace cw {
@@ -62,6 +64,13 @@ class PngFolder {
     }
     written.push_back(path);
   }
+  void write(const std::string& name, const std::vector<std::uint8_t>& png) {
+    const std::filesystem::path path = folder_ / (name + ".png");
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (png.empty() || !file) throw SourceError(path.string() + ": cannot be written");
+    written.push_back(path);
+  }
   std::vector<std::filesystem::path> written;
 
  private:
@@ -100,33 +109,10 @@ void starPreview(PngFolder& out, Machine& m, const std::vector<std::uint8_t>& st
   out.write("star", m);
 }
 
-// Each picture at one pixel per step, as the picture menu shows it, in a
-// frame just outside the box the menu lifts it off as: seven across, five
-// down a sheet.
-void setSheets(PngFolder& out, Machine& m, const std::string& name, const DiskFile& set) {
-  std::vector<std::string> pictures;
-  std::string line;
-  for (std::uint8_t b : set.bytes) {
-    if (b == '\r') continue;
-    if (b == '\n') {
-      pictures.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(b);
-    }
-  }
-  constexpr int kPerSheet = 35;
-  for (std::size_t first = 0; first < pictures.size(); first += kPerSheet) {
-    clearScreen(m);
-    for (std::size_t i = first; i < std::min(pictures.size(), first + kPerSheet); ++i) {
-      const int n = static_cast<int>(i - first);
-      const int left = 2 + 45 * (n % 7), top = 2 + 38 * (n / 7);
-      drawBox(m, left, top, left + 42, top + 34, 1);
-      drawMacro(
-          m, "c3 s4 bm" + std::to_string(left + 7) + "," + std::to_string(top + 31) + pictures[i]);
-    }
-    out.write(name + "-" + std::to_string(first / kPerSheet + 1), m);
-  }
+// The set's contact sheet, as its authors see it (tools/set_sheet.hpp).
+void setSheet(PngFolder& out, const std::string& name, const DiskFile& set) {
+  const std::string text(set.bytes.begin(), set.bytes.end());
+  out.write(name, contactSheetPng(readSetItems(text), SheetOptions{}));
 }
 
 }  // namespace
@@ -141,7 +127,7 @@ std::vector<std::filesystem::path> writePreviews(const std::vector<DiskFile>& fi
   out.write("title", m);
   menuPreviews(out, m, imageData(fileNamed(files, "MENU.PIC")));
   starPreview(out, m, imageData(fileNamed(files, "cross.dat")));
-  setSheets(out, m, "set1", fileNamed(files, "set1.stm"));
+  setSheet(out, "set1", fileNamed(files, "set1.stm"));
   return out.written;
 }
 

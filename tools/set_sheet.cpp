@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "pictures/picture_strings.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
 #include "platform/macro.hpp"
@@ -117,9 +118,10 @@ void copyScreen(const Machine& m, Canvas& canvas, int left, int top, int width, 
   }
 }
 
-// The command the pad's picture drawing composes, but able to start off the
-// screen: the interpreter's absolute move takes no negative corner, so the
-// pen is walked there one pixel a step before the scale is set.
+// The command the pad's picture drawing composes (placedPictureCommand), but
+// able to start off the screen: the interpreter's absolute move takes no
+// negative corner, so the pen is walked there one pixel a step before the
+// scale is set.
 std::string placedCommand(const std::string& picture, int originX, int originY, int factor) {
   std::string c = "c3 s4 bm0,0";
   c += (originX < 0 ? "bl" : "br") + std::to_string(std::abs(originX));
@@ -127,10 +129,19 @@ std::string placedCommand(const std::string& picture, int originX, int originY, 
   return c + "s" + std::to_string(4 * factor) + picture;
 }
 
-// The picture drawn into its cell, a screen-sized tile at a time, so that a
-// picture larger than the screen comes out whole.
-void drawPictureInCell(Machine& m, Canvas& canvas, const std::string& picture,
+// The picture drawn into its cell. At one pixel a step by the menu's own
+// drawing; larger, a screen-sized tile at a time, so that a picture larger
+// than the screen comes out whole.
+void drawPictureInCell(Program& p, Canvas& canvas, const std::string& picture,
                        const CellGeometry& g, int cellX, int cellY) {
+  Machine& m = p.machine;
+  if (g.factor == 1) {
+    clearScreen(m);
+    p.pictureStrings[0] = picture;
+    drawMenuPicture(p, 0, g.originX(), g.originY());
+    copyScreen(m, canvas, cellX, cellY, g.width(), g.height());
+    return;
+  }
   for (int tileY = 0; tileY < g.height(); tileY += kScreenHeight) {
     for (int tileX = 0; tileX < g.width(); tileX += kScreenWidth) {
       clearScreen(m);
@@ -173,8 +184,9 @@ bool drawable(const std::string& picture) {
   return pictureFault(picture, extent).empty();
 }
 
-void drawCell(Machine& m, Canvas& canvas, const SetItem& item, int index, const CellGeometry& g,
+void drawCell(Program& p, Canvas& canvas, const SetItem& item, int index, const CellGeometry& g,
               int cellX, int cellY) {
+  Machine& m = p.machine;
   canvas.fill(cellX, cellY, cellX + g.width() - 1, cellY + g.height() - 1, kCellColour);
   canvas.frame(cellX + g.boxLeft() - 1, cellY + g.boxTop() - 1, cellX + g.boxLeft() + g.boxWidth(),
                cellY + g.boxTop() + g.boxHeight(), kLineColour);
@@ -183,7 +195,7 @@ void drawCell(Machine& m, Canvas& canvas, const SetItem& item, int index, const 
     crossOut(canvas, g, cellX, cellY);
     return;
   }
-  drawPictureInCell(m, canvas, item.picture, g, cellX, cellY);
+  drawPictureInCell(p, canvas, item.picture, g, cellX, cellY);
   markOutsideBox(canvas, g, cellX, cellY);
 }
 
@@ -204,24 +216,26 @@ PageGeometry pageGeometry(int factor, int mostOnAPage) {
   return {cellGeometry(factor), across, std::clamp((mostOnAPage + kAcross - 1) / kAcross, 1, 4)};
 }
 
-void drawPage(Machine& m, Canvas& canvas, const std::vector<SetItem>& items, int page,
+void drawPage(Program& p, Canvas& canvas, const std::vector<SetItem>& items, int page,
               const PageGeometry& g, int left, int top) {
-  drawText(m, canvas, "page " + std::to_string(page + 1), left + kGap, top + 2);
+  drawText(p.machine, canvas, "page " + std::to_string(page + 1), left + kGap, top + 2);
   const int first = page * kPerPage;
   for (int k = 0; k < kPerPage && first + k < static_cast<int>(items.size()); ++k) {
     const int x = left + kGap + (k % kAcross) * (g.cell.width() + kGap);
     const int y = top + kPageTitle + kGap + (k / kAcross) * (g.cell.height() + kGap);
-    drawCell(m, canvas, items[static_cast<std::size_t>(first + k)], first + k, g.cell, x, y);
+    drawCell(p, canvas, items[static_cast<std::size_t>(first + k)], first + k, g.cell, x, y);
   }
 }
 
 // The screen's pixels were taller than wide (320 by 200 filled a 4:3
-// picture tube): a sheet row stands for 5/6 of a screen row.
-std::vector<std::uint8_t> zoomedRgb(const Canvas& canvas, int zoom, int& width, int& height) {
-  width = canvas.width() * zoom;
-  height = (canvas.height() * zoom * 6 + 4) / 5;
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                                3);
+// picture tube): a sheet row stands for 5/6 of a screen row, so that the
+// sheet shows the pictures' true shape with square pixels in any viewer.
+RgbImage zoomedRgb(const Canvas& canvas, int zoom) {
+  const int width = canvas.width() * zoom;
+  const int height = (canvas.height() * zoom * 6 + 4) / 5;
+  RgbImage image{width, height, {}};
+  std::vector<std::uint8_t>& rgb = image.rgb;
+  rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
   std::size_t at = 0;
   for (int y = 0; y < height; ++y) {
     const int sourceY = std::min(canvas.height() - 1, y * 5 / (zoom * 6));
@@ -232,7 +246,7 @@ std::vector<std::uint8_t> zoomedRgb(const Canvas& canvas, int zoom, int& width, 
       rgb[at++] = c.b;
     }
   }
-  return rgb;
+  return image;
 }
 
 // ---- The command --------------------------------------------------------------
@@ -316,15 +330,14 @@ std::vector<std::uint8_t> contactSheetPng(const std::vector<SetItem>& items,
                 down * (page.height() + kPageGap) + kPageGap, kLineColour);
   NullHost host;
   Machine m(host);
+  Program p(m);
   for (int n = 0; n < shown; ++n) {
     const int left = kPageGap + (n % across) * (page.width() + kPageGap);
     const int top = kPageGap + (n / across) * (page.height() + kPageGap);
     canvas.fill(left, top, left + page.width() - 1, top + page.height() - 1, kCellColour);
-    drawPage(m, canvas, items, first + n, page, left, top);
+    drawPage(p, canvas, items, first + n, page, left, top);
   }
-  int width = 0, height = 0;
-  const std::vector<std::uint8_t> rgb = zoomedRgb(canvas, options.zoom, width, height);
-  return encodePng(width, height, rgb);
+  return encodePng(zoomedRgb(canvas, options.zoom), kSquarePixels);
 }
 
 int setSheetCommand(const std::vector<std::string>& arguments) {
