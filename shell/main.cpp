@@ -14,6 +14,7 @@
 
 #include <stdlib.h>  // mkdtemp
 
+#include "module/printer.hpp"
 #include "platform/drive.hpp"
 #include "platform/machine.hpp"
 #include "platform/script/script.hpp"
@@ -130,6 +131,36 @@ Disks chooseDisks(const Options& o, const char* argv0) {
   return d;
 }
 
+// A script run never reaches a real printer unless asked to.
+cw::PrinterChoice printerChoice(const Options& o, const Disks& d) {
+  if (!o.printer.empty()) {
+    if (auto choice = cw::parsePrinterChoice(o.printer)) return *choice;
+    throw cw::UsageError{"--printer needs auto, lp, lp:PRINTER or file:DIR, not \"" + o.printer +
+                         "\""};
+  }
+  if (o.script.empty()) return {cw::PrinterChoice::Kind::Auto, {}};
+  return {cw::PrinterChoice::Kind::File, cw::printsFolderBeside(d.data).string()};
+}
+
+// Says where prints go, as the data disk is said.
+std::unique_ptr<cw::PrinterBackend> choosePrinter(const Options& o, const Disks& d) {
+  cw::PrinterChoice choice = printerChoice(o, d);
+  if (choice.kind == cw::PrinterChoice::Kind::Auto) {
+    if (const auto printer = cw::systemDefaultPrinter()) {
+      std::cerr << "crayonwhirligig: prints go to the printer " << *printer << '\n';
+      return std::make_unique<cw::LpPrinter>();
+    }
+    choice = {cw::PrinterChoice::Kind::File, cw::printsFolderBeside(d.data).string()};
+  }
+  if (choice.kind == cw::PrinterChoice::Kind::Lp) {
+    std::cerr << "crayonwhirligig: prints go to the printer "
+              << (choice.argument.empty() ? "lp's default" : choice.argument) << '\n';
+    return std::make_unique<cw::LpPrinter>(choice.argument);
+  }
+  std::cerr << "crayonwhirligig: prints are kept in " << choice.argument << '\n';
+  return std::make_unique<cw::FilePrinter>(choice.argument);
+}
+
 int runScript(const Options& o, const char* argv0) {
   const auto text = readText(o.script);
   if (!text) {
@@ -156,11 +187,12 @@ int runScript(const Options& o, const char* argv0) {
     }
   }
   const Disks disks = chooseDisks(o, argv0);
+  const auto printer = choosePrinter(o, disks);
   cw::ScriptHost host(std::move(steps), o.log.empty() ? std::cerr : logFile);
   cw::Machine machine(host, cw::DiskDrive(disks.program, disks.data, disks.addOn));
   host.watch(machine);
   host.closeOnSignals();
-  const int code = cw::runProgram(machine);
+  const int code = cw::runProgram(machine, {}, printer.get());
   if (!host.failure().empty()) {
     std::cerr << "crayonwhirligig: " << o.script << ", " << host.failure() << '\n';
     return kExitFailed;
@@ -184,8 +216,9 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
     return kExitFailed;
   }
   const Disks disks = chooseDisks(o, argv0);
+  const auto printer = choosePrinter(o, disks);
   cw::Machine machine(*host, cw::DiskDrive(disks.program, disks.data, disks.addOn));
-  return cw::runProgram(machine);
+  return cw::runProgram(machine, {}, printer.get());
 #else
   std::cerr << "crayonwhirligig: built without the window; run a script with --script FILE\n";
   return kExitFailed;

@@ -58,6 +58,11 @@ void defineOptions(CLI::App& app, Options& o) {
       ->type_name("N")
       ->check(CLI::Validator(wholeScale, "", "1 to 16"));
   flag("--mute", o.mute, "no sound", Where::Anywhere);
+  value("--printer", o.printer, "WHERE",
+        "where prints go: auto (the default printer if the system has one, else PNG files in "
+        "a prints folder beside the data disk), lp, lp:PRINTER, or file:DIR (numbered PNG "
+        "files); a script run's default is the prints folder",
+        Where::Anywhere);
   value("--record", o.record, "FILE", "write the session as a script that --script replays",
         Where::CommandLineOnly);
   flag("--allow-headless-video", o.allowHeadlessVideo,

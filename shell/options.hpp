@@ -26,6 +26,7 @@ struct Options {
   bool fullscreen = false, mute = false, allowHeadlessVideo = false;
   int scale = 0;
   std::string record;
+  std::string printer;  // --printer WHERE (module/printer.hpp); empty: the default
 };
 
 // A bad option, a bad settings line or an unreadable settings file: the

@@ -14,6 +14,8 @@
 
 namespace cw {
 
+class PrinterBackend;
+
 constexpr std::size_t kLineModuleBytes = 422;
 constexpr int kPictureSlots = 81;
 
@@ -59,6 +61,7 @@ struct Program {
   BlockBuffer<kSmallBlockBytes> stampImage{};
   BlockBuffer<kWorkBlockBytes> workBlock{};
   std::array<std::uint8_t, kLineModuleBytes> lineModule{};
+  PrinterBackend* printer = nullptr;  // where printScreen sends its pages; main chooses it
 
   // The pad and its tools.
   bool padActive = false;

@@ -147,10 +147,12 @@ void waitUntilReportSeen(Program& p) {
 
 }  // namespace
 
-int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd) {
+int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd,
+               PrinterBackend* printer) {
   // The record holds the full-screen buffers: too big for a thread's stack.
   const auto program = std::make_unique<Program>(m);
   Program& p = *program;
+  p.printer = printer;
   std::optional<FatalError> fatal;
   try {
     startUp(p);

@@ -8,12 +8,15 @@
 namespace cw {
 
 struct Program;
+class PrinterBackend;
 
 // Runs start-up and the main loop until the window closes (the script
 // ends) or a fatal error; keeps a pad with anything on it as the saved
 // picture AUTOSAVE on the data disk. Returns the exit code: 0 closed,
 // 1 fatal. `atEnd`, when given, sees the program's state as it ended
-// (scenario tests read it).
-int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd = {});
+// (scenario tests read it). `printer` takes the printed pages; with none,
+// a print tells the child there is no printer.
+int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd = {},
+               PrinterBackend* printer = nullptr);
 
 }  // namespace cw

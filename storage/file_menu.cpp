@@ -1,9 +1,265 @@
 #include "storage/file_menu.hpp"
 
-namespace cw {
+#include <string>
 
-// Placeholder until the file menu lands: returns at once, leaving the menu
-// as it was.
-void showFileMenu(Program&) {}
+#include "platform/blocks.hpp"
+#include "platform/devices.hpp"
+#include "platform/files.hpp"
+#include "platform/graphics.hpp"
+#include "platform/text.hpp"
+#include "shell/pointer.hpp"
+#include "storage/disk_prompts.hpp"
+#include "storage/printer_menu.hpp"
+
+namespace cw {
+namespace {
+
+// A title's file has an explicitly blank extension, so the drive adds none
+// and the saved pictures are exactly the data disk's files without one.
+constexpr std::string_view kBlankExtension = ".   ";
+constexpr std::string_view kPicturePattern = "*.   ";
+constexpr std::size_t kMaxTitle = 8;
+
+constexpr int kMessageRow = 22, kMessageColumn = 6;
+constexpr int kTitleRow = 5, kTitleColumn = 6;
+
+constexpr char kBackspace = 8, kEnter = 13, kEscape = 27;
+constexpr unsigned char kFirstTitleCode = '0';
+
+enum class Choice { Print = 1, Load, Save, List, Return };
+
+// The five choices of "tools.pic": choice n lies inside this box.
+constexpr int kChoiceLeft = 36, kChoiceRight = 276;
+constexpr int choiceTop(int n) { return 20 * n + 23; }
+constexpr int choiceBottom(int n) { return 20 * n + 42; }
+
+std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string dashes() { return std::string(39, '-'); }
+
+std::string pictureFileName(const Program& p) {
+  return p.pictureTitle + std::string(kBlankExtension);
+}
+
+void printAt(Machine& m, int row, int column, std::string_view text) {
+  setTextPosition(m, row, column);
+  printText(m, text);
+}
+
+std::string waitForKey(Machine& m) {
+  for (;;) {
+    std::string key = pollKey(m);
+    if (!key.empty()) return key;
+  }
+}
+
+// One digit from "1" to the last; every other key is dropped unheard.
+int waitForDigit(Machine& m, char last) {
+  for (;;) {
+    const std::string key = pollKey(m);
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= last) return key[0] - '0';
+  }
+}
+
+void loadToolsScreen(Program& p) {
+  armErrorTrap(p, programDiskErrorHandler);
+  guarded(p, [&] { loadScreenFile(p.machine, "tools.pic"); });
+}
+
+// Steps 2 to 6 of the menu: the screen, the instruction, the digit, the
+// box round the chosen line.
+Choice askForChoice(Program& p) {
+  Machine& m = p.machine;
+  loadToolsScreen(p);
+  printAt(m, kMessageRow, kMessageColumn, "Type the number of your choice.");
+  p.choiceNumber = waitForDigit(m, '5');
+  printAt(m, kMessageRow, kMessageColumn, blanks(31));
+  drawBox(m, kChoiceLeft, choiceTop(p.choiceNumber), kChoiceRight, choiceBottom(p.choiceNumber), 3);
+  return static_cast<Choice>(p.choiceNumber);
+}
+
+// Backspace takes the last character off and puts the "_" back under the cursor.
+void eraseTitleCharacter(Program& p) {
+  Machine& m = p.machine;
+  p.typedTitle.pop_back();
+  setTextPosition(m, cursorRow(m), cursorColumn(m) - 1);
+  printText(m, "_");
+  setTextPosition(m, cursorRow(m), cursorColumn(m) - 1);
+}
+
+// One key of the title entry; false when it ends the entry.
+bool takeTitleKey(Program& p, const std::string& key) {
+  Machine& m = p.machine;
+  const auto first = static_cast<unsigned char>(key[0]);
+  if (key == std::string(1, kEnter)) return false;
+  if (key == std::string(1, kEscape)) {
+    p.titleCancelled = true;
+    return false;
+  }
+  if (key == std::string(1, kBackspace) && !p.typedTitle.empty()) {
+    eraseTitleCharacter(p);
+  } else if (first < kFirstTitleCode || p.typedTitle.size() >= kMaxTitle) {
+    // Arrow and function keys (NUL first), the blank, "." "-" "/" and the
+    // other signs below "0" never reach a file name; nor does a ninth character.
+    beep(m);
+  } else {
+    p.typedTitle.push_back(key[0]);
+    printText(m, key.substr(0, 1));
+  }
+  return true;
+}
+
+}  // namespace
+
+void enterTitle(Program& p) {
+  Machine& m = p.machine;
+  setTextPosition(m, kMessageRow, kMessageColumn);
+  printLine(m, "Type title and press <ENTER>.");
+  printAt(m, kTitleRow, kTitleColumn, "Your picture title? ________");
+  setTextPosition(m, kTitleRow, cursorColumn(m) - static_cast<int>(kMaxTitle));
+  p.typedTitle.clear();
+  while (takeTitleKey(p, waitForKey(m))) {
+  }
+  p.pictureTitle = p.typedTitle;
+  if (p.titleCancelled) {
+    p.titleCancelled = false;
+    p.pictureTitle.clear();
+  }
+  setTextPosition(m, kMessageRow, kMessageColumn);
+  printLine(m, blanks(29));
+}
+
+void loadPicture(Program& p) {
+  Machine& m = p.machine;
+  promptDataDisk(p);
+  armErrorTrap(p, loadErrorHandler);
+  const TrapStep step = guarded(p, [&] { loadScreenFile(m, pictureFileName(p)); });
+  if (step != TrapStep::AfterLoad) {
+    captureBlock(m, 0, 0, kScreenWidth - 1, kScreenHeight - 1, p.padImage);
+  }
+  // afterLoad: where loadErrorHandler continues.
+  promptProgramDisk(p);
+}
+
+void savePicture(Program& p) {
+  Machine& m = p.machine;
+  promptDataDisk(p);
+  // The save writes what the screen shows.
+  pasteBlock(m, 0, 0, p.padImage, PasteAction::Copy);
+  armErrorTrap(p, saveErrorHandler);
+  guarded(p, [&] { saveScreenFile(m, pictureFileName(p)); });
+  promptProgramDisk(p);
+}
+
+void listPictures(Program& p) {
+  Machine& m = p.machine;
+  clearScreen(m);
+  promptDataDisk(p);
+  printLine(m, "");
+  printLine(m, "");
+  printLine(m, dashes());
+  armErrorTrap(p, listErrorHandler);
+  guarded(p, [&] { listFiles(m, kPicturePattern); });
+  printLine(m, "");
+  printLine(m, dashes());
+  for (int i = 0; i < 3; ++i) printLine(m, "");
+  promptProgramDisk(p);
+}
+
+void showFileMenu(Program& p) {
+  Machine& m = p.machine;
+  togglePointer(p);
+  captureBlock(m, 0, 0, kScreenWidth - 1, kScreenHeight - 1, p.menuImage);
+  for (;;) {
+    const Choice choice = askForChoice(p);
+    if (choice == Choice::List) {
+      listPictures(p);
+      continue;
+    }
+    if (choice == Choice::Print) showPrinterMenu(p);
+    if (choice == Choice::Load || choice == Choice::Save) {
+      enterTitle(p);
+      if (!p.pictureTitle.empty()) choice == Choice::Load ? loadPicture(p) : savePicture(p);
+    }
+    break;
+  }
+  disarmErrorTrap(p);
+  pasteBlock(m, 0, 0, p.menuImage, PasteAction::Copy);
+  togglePointer(p);
+}
+
+// --- the handlers ---------------------------------------------------------
+
+std::string_view saveErrorMessage(int errorCode) {
+  switch (errorCode) {
+    case errc::kDiskFull: return "Disk is full. ";
+    case errc::kWriteProtected: return "Write protected. ";
+    default: return "Disk error. ";
+  }
+}
+
+std::optional<TrapOutcome> saveErrorAnswer(std::string_view key) {
+  if (key == "y" || key == "Y") return TrapOutcome::retry();
+  if (key == "n" || key == "N") return TrapOutcome::next();
+  return std::nullopt;
+}
+
+std::optional<TrapOutcome> loadErrorAtOnce(int errorCode) {
+  if (errorCode == errc::kFileNotFound) return std::nullopt;
+  return TrapOutcome::continueAt(TrapStep::AfterLoad);
+}
+
+std::optional<TrapOutcome> loadErrorAnswer(std::string_view key) {
+  if (key == "y" || key == "Y") return TrapOutcome::retry();
+  if (key == "n" || key == "N") return TrapOutcome::continueAt(TrapStep::AfterLoad);
+  return std::nullopt;
+}
+
+TrapOutcome listErrorDecision(int) { return TrapOutcome::next(); }
+
+namespace {
+
+// Waits for one of the four answer keys, erasing row 22 after every key.
+TrapOutcome askYesNo(Program& p, std::optional<TrapOutcome> (*answer)(std::string_view)) {
+  Machine& m = p.machine;
+  for (;;) {
+    const std::string key = waitForKey(m);
+    setTextPosition(m, kMessageRow, kMessageColumn);
+    printLine(m, blanks(34));
+    if (const std::optional<TrapOutcome> outcome = answer(key)) return *outcome;
+  }
+}
+
+}  // namespace
+
+TrapOutcome saveErrorHandler(Program& p, int errorCode) {
+  Machine& m = p.machine;
+  setTextPosition(m, kMessageRow, kMessageColumn);
+  beep(m);
+  printText(m, saveErrorMessage(errorCode));
+  printLine(m, "Try again (Y/N)?");
+  const TrapOutcome outcome = askYesNo(p, saveErrorAnswer);
+  // The save writes the screen: the pad alone again, without the message.
+  if (outcome.kind == TrapOutcome::Kind::Retry) pasteBlock(m, 0, 0, p.padImage, PasteAction::Copy);
+  return outcome;
+}
+
+TrapOutcome loadErrorHandler(Program& p, int errorCode) {
+  Machine& m = p.machine;
+  setTextPosition(m, kMessageRow, kMessageColumn);
+  beep(m);
+  if (const std::optional<TrapOutcome> atOnce = loadErrorAtOnce(errorCode)) {
+    // The program-disk prompt at afterLoad covers it at once.
+    printLine(m, "Disk error");
+    return *atOnce;
+  }
+  printText(m, "File ");
+  printText(m, p.pictureTitle);
+  printText(m, " not found.");
+  setTextPosition(m, 23, kMessageColumn);
+  printLine(m, " Try again (Y/N)?");
+  return askYesNo(p, loadErrorAnswer);
+}
+
+TrapOutcome listErrorHandler(Program&, int errorCode) { return listErrorDecision(errorCode); }
 
 }  // namespace cw

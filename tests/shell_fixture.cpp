@@ -108,6 +108,9 @@ TestDisk::TestDisk() {
   write("MENU.PIC", makeImageFile(0, 0, makeBlock(301, 200, [](int x, int y) {
                                     return testMenuPixel(x + 19, y);
                                   })));
+  // The file menu and the clear question, blank.
+  write("tools.pic", makeImageFile(0xB800, 0, ScreenMemory{}));
+  write("yesno.pic", makeImageFile(0xB800, 0, ScreenMemory{}));
 }
 
 void TestDisk::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
@@ -185,6 +188,12 @@ int countEvents(const ScenarioResult& r, std::string_view event) {
 
 std::string pressAt(int pointerX, int pointerY) {
   return stickAt(pointerX, pointerY) + "wait 50\nclick bottom\nwait 600\n";
+}
+
+std::string leaveDialogOf(int k) {
+  if (k == 9) return "click top\nwait 3000\n";
+  if (k == 10) return "key 5\nwait 3000\n";
+  return "";
 }
 
 int cellPickX(int k) { return 24 + 70 * (k % 4); }

@@ -45,7 +45,7 @@ void xorStar(ScreenMemory& s, int x, int y);
 
 struct TestDisk {
   TempDir dir;
-  TestDisk();  // all five files
+  TestDisk();  // all seven files
   std::filesystem::path operator/(const std::string& name) const { return dir / name; }
   void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
   const std::filesystem::path& path() const { return dir.path(); }
@@ -79,6 +79,10 @@ int countEvents(const ScenarioResult& r, std::string_view event);
 // A press of the bottom button with the pointer there, seen by one poll,
 // and time for the two beeps of a pick.
 std::string pressAt(int pointerX, int pointerY);
+
+// What leaves the dialog a pick of grid cell k opens (the file menu, the
+// clear question) at once, changing nothing; "" for the other cells.
+std::string leaveDialogOf(int k);
 
 // Where to put the pointer to pick grid cell k, and the menu's boxes.
 int cellPickX(int k);

@@ -106,7 +106,8 @@ TEST(MenuPick, ThePickPositionDecidesTheBox) {
           };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
-    const ScenarioResult r = runOnTestDisk(calibrated() + pressAt(c.x, c.y));
+    const ScenarioResult r =
+        runOnTestDisk(calibrated() + pressAt(c.x, c.y) + leaveDialogOf(c.selection));
     ASSERT_TRUE(r.program);
     EXPECT_EQ(r.program->selection, c.selection);
     EXPECT_EQ(r.program->cellHighlighted, c.selection < 12);
@@ -295,8 +296,9 @@ TEST(MenuTopButton, TheClearAndFileCellsHaveNoPad) {
   };
   for (const Case c : {Case{9, false}, Case{10, false}, Case{1, true}}) {
     SCOPED_TRACE(c.cell);
-    const ScenarioResult r = runOnTestDisk(
-        calibrated() + pressAt(cellPickX(c.cell), cellPickY(c.cell)) + "click top\nwait 1000\n");
+    const ScenarioResult r =
+        runOnTestDisk(calibrated() + pressAt(cellPickX(c.cell), cellPickY(c.cell)) +
+                      leaveDialogOf(c.cell) + "click top\nwait 1000\n");
     ASSERT_TRUE(r.program);
     EXPECT_EQ(r.program->selection, c.cell);
     EXPECT_EQ(r.program->padActive, c.showsPad);

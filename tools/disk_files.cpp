@@ -64,6 +64,15 @@ DiskFile starFile(const DataSources& data) {
   return {"cross.dat", imageFile(kScreenSegment, capture(m, 0, 0, kStarSide - 1, kStarSide - 1))};
 }
 
+// A dialog screen of the program disk: the whole screen memory.
+DiskFile dialogScreen(const DataSources& data, const std::string& name, const std::string& script) {
+  NullHost host;
+  Machine m(host);
+  clearScreen(m);
+  runDrawScript(m, data.lines(script), data.font());
+  return {name, screenImageFile(m.screen)};
+}
+
 DiskFile moduleFile(const DataSources& data) {
   return {"xlr.sbr", imageFile(0, readModuleSettings(data.lines("xlr.txt")))};
 }
@@ -95,8 +104,13 @@ void drawMenuScreen(Machine& m, const DataSources& data) {
 }
 
 std::vector<DiskFile> programDiskFiles(const DataSources& data) {
-  return {titleFile(data), menuFile(data), starFile(data), moduleFile(data),
-          pictureSet(data, "set1.stm")};
+  return {titleFile(data),
+          menuFile(data),
+          starFile(data),
+          moduleFile(data),
+          pictureSet(data, "set1.stm"),
+          dialogScreen(data, "tools.pic", "tools.draw"),
+          dialogScreen(data, "yesno.pic", "yesno.draw")};
 }
 
 }  // namespace cw

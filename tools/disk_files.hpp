@@ -6,6 +6,8 @@
 //   cross.dat   cross.txt                  a block of the 13 x 13 pointer star
 //   xlr.sbr     xlr.txt                    the line and print module's settings
 //   set1.stm    set1.stm                   the first picture set
+//   tools.pic   tools.draw + letters.txt   the whole screen memory: the file menu
+//   yesno.pic   yesno.draw + letters.txt   the whole screen memory: the clear question
 
 #include <cstdint>
 #include <filesystem>

@@ -1,0 +1,37 @@
+#include "module/print_screen.hpp"
+
+#include <iostream>
+#include <string>
+
+#include "module/print_page.hpp"
+#include "platform/devices.hpp"
+#include "platform/text.hpp"
+
+namespace cw {
+namespace {
+
+// The message stands where the program's dialogs put theirs.
+void tellTheChild(Machine& m, const PrintFailure& failure) {
+  std::cerr << "crayonwhirligig: the picture was not printed: " << failure.detail << '\n';
+  m.host.logEvent(m.clock.now, "print-failed " + failure.detail);
+  beep(m);
+  setTextPosition(m, 22, 6);
+  printText(m, failure.forChild + " press any key.");
+  while (pollKey(m).empty()) {
+  }
+}
+
+}  // namespace
+
+void printScreen(Machine& m, std::span<const std::uint8_t> lineModule, PrinterBackend* printer) {
+  try {
+    if (printer == nullptr) throw PrintFailure{"No printer here,", "no printer was chosen"};
+    const PageImage page = makePage(m.screen, printSettingsFrom(lineModule));
+    const std::string where = printer->print(pagePng(page));
+    m.host.logEvent(m.clock.now, "print " + where);
+  } catch (const PrintFailure& failure) {
+    tellTheChild(m, failure);
+  }
+}
+
+}  // namespace cw

@@ -1,0 +1,21 @@
+#pragma once
+// The print half of the line and print module.
+
+#include <cstdint>
+#include <span>
+
+#include "module/printer.hpp"
+#include "platform/machine.hpp"
+
+namespace cw {
+
+// Prints the whole screen as it is now: the page of module/print_page.hpp
+// made with the settings of the loaded module, handed to the printer, and
+// logged ("print WHERE"). Called by the printer menu after it has put the
+// pad on the screen. A printer that fails (none at all, `lp` missing or
+// refusing, a full prints folder) never ends the program: a beep, a short
+// message over the screen on row 22 ending in "press any key.", a wait for
+// a key, and printScreen returns as after a print.
+void printScreen(Machine& m, std::span<const std::uint8_t> lineModule, PrinterBackend* printer);
+
+}  // namespace cw

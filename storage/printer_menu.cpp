@@ -1,0 +1,78 @@
+#include "storage/printer_menu.hpp"
+
+#include <string>
+
+#include "module/print_screen.hpp"
+#include "platform/blocks.hpp"
+#include "platform/devices.hpp"
+#include "platform/graphics.hpp"
+#include "platform/text.hpp"
+
+namespace cw {
+namespace {
+
+enum class Choice { AsDrawn = 1, Inverted, Return };
+
+// The menu as drawn on a cleared screen, in this order:
+//   element       operation
+//   outer frame   drawBox 0,0 - 319,199 in colour 2
+//   inner frame   drawBox 7,7 - 312,192 in colour 2
+//   frame band    floodFill from 4,4 with 1 up to colour 2
+//   texts         at their rows and columns, the cursor left after each;
+//                 the title and the instruction stand on the band
+struct MenuText {
+  int row, column;
+  const char* text;
+};
+constexpr MenuText kTexts[] = {
+    {1, 13, "<Printer Menu>"},
+    {9, 8, "1 - Print Black on White"},
+    {12, 8, "2 - Print White on Black"},
+    {15, 8, "3 - Return to Main Menu"},
+    {25, 7, "<Press number (1-3) of choice>"},
+};
+
+void drawPrinterMenu(Machine& m) {
+  clearScreen(m);
+  drawBox(m, 0, 0, 319, 199, 2);
+  drawBox(m, 7, 7, 312, 192, 2);
+  floodFill(m, 4, 4, 1, 2);
+  for (const MenuText& t : kTexts) {
+    setTextPosition(m, t.row, t.column);
+    printText(m, t.text);
+  }
+}
+
+int waitForDigit(Machine& m) {
+  for (;;) {
+    const std::string key = pollKey(m);
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= '3') return key[0] - '0';
+  }
+}
+
+// The Enter at the prompt stands for "the printer is ready"; anything typed
+// before it cancels the print.
+bool printerReady(Machine& m) {
+  setTextPosition(m, 20, 4);
+  return inputLine(m, "Press <Enter> when Printer ready.").empty();
+}
+
+}  // namespace
+
+void showPrinterMenu(Program& p) {
+  Machine& m = p.machine;
+  for (;;) {
+    drawPrinterMenu(m);
+    p.choiceNumber = waitForDigit(m);
+    const int n = p.choiceNumber;
+    drawBox(m, 36, 24 * n + 35, 276, 24 * n + 54, 3);
+    const auto choice = static_cast<Choice>(n);
+    if (choice == Choice::Return) return;
+    if (!printerReady(m)) continue;
+    pasteBlock(m, 0, 0, p.padImage,
+               choice == Choice::AsDrawn ? PasteAction::Copy : PasteAction::CopyInverted);
+    printScreen(m, p.lineModule, p.printer);
+  }
+}
+
+}  // namespace cw
