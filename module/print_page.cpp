@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/png.hpp"
-
 namespace cw {
 namespace {
 
@@ -61,15 +59,6 @@ PageImage makePage(const ScreenMemory& screen, const PrintSettings& settings) {
     }
   }
   return page;
-}
-
-std::vector<std::uint8_t> pagePng(const PageImage& page) {
-  std::vector<std::uint8_t> rgb(page.dots.size() * 3);
-  for (std::size_t i = 0; i < page.dots.size(); ++i) {
-    const std::uint8_t shade = page.dots[i] != 0 ? 0x00 : 0xFF;
-    rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = shade;
-  }
-  return encodePng(page.width, page.height, rgb);
 }
 
 }  // namespace cw

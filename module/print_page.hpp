@@ -51,7 +51,4 @@ struct PageImage {
 
 PageImage makePage(const ScreenMemory& screen, const PrintSettings& settings);
 
-// The page as a PNG file: black dots on white paper, its pixels square.
-std::vector<std::uint8_t> pagePng(const PageImage& page);
-
 }  // namespace cw

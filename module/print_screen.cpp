@@ -27,7 +27,7 @@ void printScreen(Machine& m, std::span<const std::uint8_t> lineModule, PrinterBa
   try {
     if (printer == nullptr) throw PrintFailure{"No printer here,", "no printer was chosen"};
     const PageImage page = makePage(m.screen, printSettingsFrom(lineModule));
-    const std::string where = printer->print(pagePng(page));
+    const std::string where = printer->print(page);
     m.host.logEvent(m.clock.now, "print " + where);
   } catch (const PrintFailure& failure) {
     tellTheChild(m, failure);

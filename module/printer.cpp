@@ -1,171 +1,17 @@
 #include "module/printer.hpp"
 
-#include <fcntl.h>
-#include <stdlib.h>  // mkstemps
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "module/run_command.hpp"
-
 namespace cw {
-namespace {
-
-constexpr std::string_view kPrintPrefix = "print-";
-constexpr std::string_view kPrintSuffix = ".png";
-
-std::string errnoText(int error) { return std::strerror(error); }
-
-// The number of a print's file name ("print-0012.png" -> 12), or 0.
-long printNumber(const std::string& name) {
-  if (!name.starts_with(kPrintPrefix) || !name.ends_with(kPrintSuffix)) return 0;
-  const std::string digits =
-      name.substr(kPrintPrefix.size(), name.size() - kPrintPrefix.size() - kPrintSuffix.size());
-  if (digits.empty() || digits.size() > 9) return 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-  }
-  return std::stol(digits);
-}
-
-long highestPrintNumber(const std::filesystem::path& folder) {
-  long highest = 0;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    highest = std::max(highest, printNumber(it->path().filename().string()));
-  }
-  return highest;
-}
-
-std::string printName(long number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "print-%04ld.png", number);
-  return name;
-}
-
-[[noreturn]] void failToKeep(int error, const std::filesystem::path& path) {
-  const bool full = error == ENOSPC || error == EDQUOT;
-  throw PrintFailure{full ? "Prints folder full," : "Print not kept,",
-                     path.string() + ": " + errnoText(error)};
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-// Writes the whole file or, failing, removes what was written: a print is
-// there complete or not at all.
-void writeNewFile(int fd, const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  const int error = errno;
-  if (::close(fd) != 0 || !written) {
-    ::unlink(path.c_str());
-    failToKeep(written ? errno : error, path);
-  }
-}
-
-// A page file for lp to read, removed when the print is done.
-struct PageFile {
-  std::string path;
-  ~PageFile() {
-    if (!path.empty()) ::unlink(path.c_str());
-  }
-};
-
-}  // namespace
-
-std::string FilePrinter::print(std::span<const std::uint8_t> pagePng) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  if (ec) failToKeep(ec.value(), folder_);
-  // O_EXCL: a file of that number that appeared meanwhile is skipped, never replaced.
-  for (long number = highestPrintNumber(folder_) + 1;; ++number) {
-    const std::filesystem::path path = folder_ / printName(number);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) failToKeep(errno, path);
-    writeNewFile(fd, path, pagePng);
-    return path.string();
-  }
-}
-
-std::vector<std::string> LpPrinter::arguments(const std::string& destination,
-                                              const std::string& pageFile) {
-  std::vector<std::string> args = {"lp"};
-  if (!destination.empty()) args.insert(args.end(), {"-d", destination});
-  // fit-to-page: the picture fills the paper and keeps its shape.
-  args.insert(args.end(), {"-t", "Crayonwhirligig", "-o", "fit-to-page", "--", pageFile});
-  return args;
-}
-
-std::string LpPrinter::print(std::span<const std::uint8_t> pagePng) {
-  PageFile page;
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "crayonwhirligig-page-XXXXXX.png").string();
-  const int fd = ::mkstemps(pattern.data(), static_cast<int>(kPrintSuffix.size()));
-  if (fd < 0) failToKeep(errno, pattern);
-  page.path = pattern;
-  writeNewFile(fd, pattern, pagePng);
-
-  const std::string where = destination_.empty() ? "lp" : "lp:" + destination_;
-  const CommandResult run = runCommand(arguments(destination_, page.path), kTimeout);
-  if (!run.started) {
-    throw PrintFailure{"No printer here,", "cannot run lp: " + errnoText(run.startError)};
-  }
-  if (run.timedOut) {
-    throw PrintFailure{"Printer trouble,", "lp did not finish within 60 seconds"};
-  }
-  if (run.exitStatus != 0) {
-    std::string said = run.output.substr(0, run.output.find('\n'));
-    throw PrintFailure{"Printer trouble,",
-                       "lp " +
-                           std::string(run.exitStatus < 0 ? "was killed"
-                                                          : "exited with status " +
-                                                                std::to_string(run.exitStatus)) +
-                           (said.empty() ? "" : ": " + said)};
-  }
-  return where;
-}
 
 std::optional<PrinterChoice> parsePrinterChoice(std::string_view text) {
-  const auto after = [&](std::string_view prefix) {
+  const auto after = [&](std::string_view prefix) -> std::optional<std::string> {
+    if (!text.starts_with(prefix) || text.size() == prefix.size()) return std::nullopt;
     return std::string(text.substr(prefix.size()));
   };
   if (text == "auto") return PrinterChoice{PrinterChoice::Kind::Auto, {}};
   if (text == "lp") return PrinterChoice{PrinterChoice::Kind::Lp, {}};
-  if (text.starts_with("lp:") && text.size() > 3)
-    return PrinterChoice{PrinterChoice::Kind::Lp, after("lp:")};
-  if (text.starts_with("file:") && text.size() > 5)
-    return PrinterChoice{PrinterChoice::Kind::File, after("file:")};
+  if (auto destination = after("lp:")) return PrinterChoice{PrinterChoice::Kind::Lp, *destination};
+  if (auto folder = after("file:")) return PrinterChoice{PrinterChoice::Kind::File, *folder};
   return std::nullopt;
-}
-
-std::optional<std::string> systemDefaultPrinter() {
-  // In the C locale lpstat says "system default destination: NAME".
-  const CommandResult run = runCommand({"lpstat", "-d"}, std::chrono::seconds(5), {"LC_ALL=C"});
-  if (!run.succeeded()) return std::nullopt;
-  constexpr std::string_view kSays = "system default destination: ";
-  const std::size_t at = run.output.find(kSays);
-  if (at == std::string::npos) return std::nullopt;
-  std::string name = run.output.substr(at + kSays.size());
-  name = name.substr(0, name.find_first_of("\r\n"));
-  if (name.empty()) return std::nullopt;
-  return name;
-}
-
-std::filesystem::path printsFolderBeside(const std::filesystem::path& dataDisk) {
-  const std::filesystem::path disk = dataDisk.lexically_normal();
-  const std::filesystem::path folder = disk.has_filename() ? disk : disk.parent_path();
-  return folder.parent_path() / (folder.filename().string() + " prints");
 }
 
 }  // namespace cw

@@ -14,7 +14,7 @@
 
 #include <stdlib.h>  // mkdtemp
 
-#include "module/printer.hpp"
+#include "module/printers/printers.hpp"
 #include "platform/drive.hpp"
 #include "platform/machine.hpp"
 #include "platform/script/script.hpp"
@@ -142,25 +142,6 @@ cw::PrinterChoice printerChoice(const Options& o, const Disks& d) {
   return {cw::PrinterChoice::Kind::File, cw::printsFolderBeside(d.data).string()};
 }
 
-// Says where prints go, as the data disk is said.
-std::unique_ptr<cw::PrinterBackend> choosePrinter(const Options& o, const Disks& d) {
-  cw::PrinterChoice choice = printerChoice(o, d);
-  if (choice.kind == cw::PrinterChoice::Kind::Auto) {
-    if (const auto printer = cw::systemDefaultPrinter()) {
-      std::cerr << "crayonwhirligig: prints go to the printer " << *printer << '\n';
-      return std::make_unique<cw::LpPrinter>();
-    }
-    choice = {cw::PrinterChoice::Kind::File, cw::printsFolderBeside(d.data).string()};
-  }
-  if (choice.kind == cw::PrinterChoice::Kind::Lp) {
-    std::cerr << "crayonwhirligig: prints go to the printer "
-              << (choice.argument.empty() ? "lp's default" : choice.argument) << '\n';
-    return std::make_unique<cw::LpPrinter>(choice.argument);
-  }
-  std::cerr << "crayonwhirligig: prints are kept in " << choice.argument << '\n';
-  return std::make_unique<cw::FilePrinter>(choice.argument);
-}
-
 int runScript(const Options& o, const char* argv0) {
   const auto text = readText(o.script);
   if (!text) {
@@ -187,7 +168,7 @@ int runScript(const Options& o, const char* argv0) {
     }
   }
   const Disks disks = chooseDisks(o, argv0);
-  const auto printer = choosePrinter(o, disks);
+  const auto printer = cw::makePrinter(printerChoice(o, disks), disks.data);
   cw::ScriptHost host(std::move(steps), o.log.empty() ? std::cerr : logFile);
   cw::Machine machine(host, cw::DiskDrive(disks.program, disks.data, disks.addOn));
   host.watch(machine);
@@ -216,7 +197,7 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
     return kExitFailed;
   }
   const Disks disks = chooseDisks(o, argv0);
-  const auto printer = choosePrinter(o, disks);
+  const auto printer = cw::makePrinter(printerChoice(o, disks), disks.data);
   cw::Machine machine(*host, cw::DiskDrive(disks.program, disks.data, disks.addOn));
   return cw::runProgram(machine, {}, printer.get());
 #else

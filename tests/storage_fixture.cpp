@@ -23,7 +23,11 @@ std::deque<std::string> keys(std::initializer_list<std::string_view> typed) {
   for (std::string_view t : typed) {
     if (t.size() > 2 && t.front() == '<' && t.back() == '>') {
       for (const Step& step : parseScript("key " + std::string(t) + "\n")) {
-        for (const std::string& k : step.keys) out.push_back(k);
+        for (std::string_view rest = step.keys; !rest.empty();) {
+          const std::string_view key = firstKey(rest);
+          out.emplace_back(key);
+          rest.remove_prefix(key.size());
+        }
       }
     } else {
       for (char c : t) out.emplace_back(1, c);

@@ -1,4 +1,4 @@
-#include "module/run_command.hpp"
+#include "module/printers/run_command.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
