@@ -35,8 +35,9 @@ ScenarioResult PictureDisks::run(const std::string& script) const {
 std::string park() { return stickAt(-6, -6) + "wait 100\n"; }
 
 std::string openPictureMenu() {
-  return shelltest::calibrated() + shelltest::pressAt(shelltest::cellPickX(6), shelltest::cellPickY(6)) +
-         "wait 1500\n" + park();
+  return shelltest::calibrated() +
+         shelltest::pressAt(shelltest::cellPickX(6), shelltest::cellPickY(6)) + "wait 1500\n" +
+         park();
 }
 
 std::string clickAt(int x, int y) { return stickAt(x, y) + "wait 100\nclick bottom\nwait 1200\n"; }
@@ -64,7 +65,8 @@ int markedPictureInCell(const ScreenMemory& s, int c, int r) {
 
 std::array<int, 16> page(const ScreenMemory& s) {
   std::array<int, 16> pictures{};
-  for (int k = 0; k < 16; ++k) pictures[static_cast<std::size_t>(k)] = pictureInCell(s, k % 4, k / 4);
+  for (int k = 0; k < 16; ++k)
+    pictures[static_cast<std::size_t>(k)] = pictureInCell(s, k % 4, k / 4);
   return pictures;
 }
 

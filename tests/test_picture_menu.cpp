@@ -60,12 +60,12 @@ TEST(PictureMenu, DrawsItsLayoutToThePixel) {
     int x, y, colour;
   };
   const Pixel pixels[] = {
-      {0, 199, 2},   {319, 0, 2},    {7, 100, 2},    {312, 192, 2},  // the frame lines
-      {3, 100, 1},   {160, 195, 1},  {316, 50, 1},                   // the band between
-      {8, 48, 1},    {311, 168, 1},  {84, 8, 1},     {236, 191, 1},  // grid lines
-      {160, 170, 1}, {85, 172, 1},   {235, 198, 1},  {150, 185, 1},  // strip line, middle bar
-      {8, 47, 0},    {83, 20, 0},    {85, 171, 0},   {22, 11, 0},    // inside the cells
-      {34, 42, 3},   {35, 42, 3},    {110, 42, 3},   {262, 162, 3},  // picture origins
+      {0, 199, 2},   {319, 0, 2},   {7, 100, 2},   {312, 192, 2},  // the frame lines
+      {3, 100, 1},   {160, 195, 1}, {316, 50, 1},                  // the band between
+      {8, 48, 1},    {311, 168, 1}, {84, 8, 1},    {236, 191, 1},  // grid lines
+      {160, 170, 1}, {85, 172, 1},  {235, 198, 1}, {150, 185, 1},  // strip line, middle bar
+      {8, 47, 0},    {83, 20, 0},   {85, 171, 0},  {22, 11, 0},    // inside the cells
+      {34, 42, 3},   {35, 42, 3},   {110, 42, 3},  {262, 162, 3},  // picture origins
   };
   for (const Pixel& p : pixels) EXPECT_EQ(pixelAt(s, p.x, p.y), p.colour) << p.x << ", " << p.y;
   EXPECT_TRUE(showsText(s, 1, 13, "<Picture Menu>"));
@@ -84,7 +84,7 @@ TEST(PictureMenu, ChoosesTheCellUnderThePointerAndMarksIt) {
     int c, r;
   };
   const Case cases[] = {
-      {79, 10, 0, 0}, {80, 10, 1, 0}, {10, 39, 0, 0},    {10, 40, 0, 1},
+      {79, 10, 0, 0}, {80, 10, 1, 0},   {10, 39, 0, 0},   {10, 40, 0, 1},
       {-6, -6, 0, 0}, {313, 159, 3, 3}, {239, 120, 2, 3},
   };
   for (const Case& c : cases) {
@@ -154,8 +154,9 @@ TEST(PictureMenu, TheStripActsByThePointersX) {
 // Held on Get More, the pages go on at every pass of the loop.
 TEST(PictureMenu, GetMoreHeldPagesOn) {
   const PictureDisks disks(lineSet(81));
-  const ScenarioResult r = disks.run(openPictureMenu() + stickAt(20, 180) +
-                                     "wait 100\npress bottom\nwait 3000\nrelease bottom\nwait 500\n");
+  const ScenarioResult r =
+      disks.run(openPictureMenu() + stickAt(20, 180) +
+                "wait 100\npress bottom\nwait 3000\nrelease bottom\nwait 500\n");
   ASSERT_TRUE(r.program);
   int pages = 1;
   while (16 * pages % 81 != r.program->nextPicture) ++pages;
@@ -167,10 +168,10 @@ TEST(PictureMenu, GetMoreHeldPagesOn) {
 TEST(PictureMenu, ThePadAndBackKeepsThePageAndTheMark) {
   const PictureDisks disks(lineSet(40));
   TempDir dir;
-  const ScenarioResult r =
-      disks.run(openPictureMenu() + getMore() + chooseCell(1, 1) + padtest::dumpTo(dir / "before") +
-                "press top\nwait 1500\n" + padtest::dumpTo(dir / "held") + "release top\nwait 800\n" +
-                padtest::dumpTo(dir / "pad") + topClick() + padtest::dumpTo(dir / "after"));
+  const ScenarioResult r = disks.run(
+      openPictureMenu() + getMore() + chooseCell(1, 1) + padtest::dumpTo(dir / "before") +
+      "press top\nwait 1500\n" + padtest::dumpTo(dir / "held") + "release top\nwait 800\n" +
+      padtest::dumpTo(dir / "pad") + topClick() + padtest::dumpTo(dir / "after"));
   ASSERT_TRUE(r.program);
   EXPECT_FALSE(showsPictureMenu(readDump(dir / "held")));
   EXPECT_FALSE(showsPictureMenu(readDump(dir / "pad")));

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/blocks.hpp"
+#include "platform/graphics.hpp"
+#include "tests/picture_fixture.hpp"
+
+namespace cw {
+namespace {
+
+using namespace picturetest;
+using padtest::countColour;
+using padtest::dumpTo;
+using padtest::padOf;
+using shelltest::readDump;
+using shelltest::sameScreen;
+using shelltest::stickAt;
+
+// The square of 10 steps, and a line of 10 steps to the right.
+const std::string kSet = setFile({"r10u10l10d10", "r10", "r20u20e5l4"});
+
+// The picture menu, picture `index` (in the first row) chosen, and the pad
+// with the pointer at (x, y).
+std::string onPadWith(int index, int x, int y) {
+  return openPictureMenu() + chooseCell(index, 0) + stickAt(x, y) + "wait 100\n" + topClick();
+}
+std::string moveTo(int x, int y) { return stickAt(x, y) + "wait 200\n"; }
+std::string bottomClick() { return "click bottom\nwait 800\n"; }
+
+// The image of the chosen cell, as the picture menu captured it.
+std::vector<std::uint8_t> imageOf(const Program& p) {
+  const auto bytes = blockBytes(blockWidth(p.workBlock), blockHeight(p.workBlock));
+  return {p.workBlock.begin(), p.workBlock.begin() + static_cast<std::ptrdiff_t>(bytes)};
+}
+
+ScreenMemory withImageAt(ScreenMemory pad, const std::vector<std::uint8_t>& image, int x, int y) {
+  NullHost host;
+  Machine m(host);
+  m.screen = pad;
+  pasteBlock(m, x, y, image, PasteAction::Xor);
+  return m.screen;
+}
+
+// At size 1 the picture lands exactly on the image the child saw; it stays
+// chosen, and the image follows the pointer again.
+TEST(PictureTool, AtSizeOneThePictureCoversItsImage) {
+  const PictureDisks disks(kSet);
+  TempDir dir;
+  const ScenarioResult r = disks.run(onPadWith(2, 20, 60) + bottomClick() + bottomClick() +
+                                     moveTo(200, 100) + topClick() + dumpTo(dir / "menu"));
+  ASSERT_TRUE(r.program);
+  EXPECT_TRUE(showsPictureMenu(readDump(dir / "menu")));
+  EXPECT_TRUE(r.program->pictureChosen);
+  const std::vector<std::uint8_t> image = imageOf(*r.program);
+  const ScreenMemory pad = padOf(r);
+  EXPECT_TRUE(sameScreen(pad, withImageAt(ScreenMemory{}, image, 20, 60)));
+  EXPECT_GT(countColour(pad, 3), 40);
+}
+
+// The image is shown inside the screen; sizing starts from where it was
+// shown, and the picture's origin lies 6 right of and 30 below it.
+TEST(PictureTool, TheAnchorIsWhereTheImageWasShown) {
+  const PictureDisks disks(kSet);
+  const ScenarioResult r = disks.run(onPadWith(1, 300, 190) + bottomClick());
+  ASSERT_TRUE(r.program);
+  EXPECT_TRUE(r.program->sizingPicture);
+  EXPECT_EQ(r.program->anchorX, 279);
+  EXPECT_EQ(r.program->anchorY, 167);
+  // Size 11 from (285, 197): the line of picture 1 to the screen's edge,
+  // and no image left at the anchor.
+  // An exclusive-or segment leaves out its end pixel, here (319, 197).
+  for (int x = 285; x <= 318; ++x) EXPECT_EQ(r.pixel(x, 197), 3) << x;
+  EXPECT_EQ(r.pixel(284, 197), 0);
+  EXPECT_EQ(countColour(r.screen, 3), 34);
+}
+
+// The outline changes only when the pointer's x crosses into another band
+// of 30 pixels.
+TEST(PictureTool, TheOutlineFollowsTheSizeBands) {
+  const PictureDisks disks(kSet);
+  TempDir dir;
+  const ScenarioResult r =
+      disks.run(onPadWith(0, 35, 60) + bottomClick() + dumpTo(dir / "35") + moveTo(55, 60) +
+                dumpTo(dir / "55") + moveTo(60, 60) + dumpTo(dir / "60"));
+  ASSERT_TRUE(r.program);
+  const ScreenMemory at35 = readDump(dir / "35"), at55 = readDump(dir / "55"),
+                     at60 = readDump(dir / "60");
+  EXPECT_TRUE(sameScreen(at55, at35));
+  // The square from the origin (41, 90): 20 pixels a side at size 2, 30 at 3.
+  NullHost host;
+  Machine square(host);
+  drawBox(square, 41, 70, 61, 90, 3);
+  EXPECT_TRUE(sameScreen(at55, square.screen));
+  square.screen = {};
+  drawBox(square, 41, 60, 71, 90, 3);
+  EXPECT_TRUE(sameScreen(at60, square.screen));
+}
+
+// Placed at the largest size (pointer x 300 to 313), a move of 10 steps is
+// 110 pixels long, in the drawing colour.
+TEST(PictureTool, TheLargestSizeIsElevenPixelsAStep) {
+  for (const int x : {300, 313}) {
+    SCOPED_TRACE(x);
+    const PictureDisks disks(kSet);
+    const ScenarioResult r = disks.run(onPadWith(1, 0, 100) + bottomClick() + moveTo(x, 100) +
+                                       bottomClick() + moveTo(200, 20) + topClick());
+    ASSERT_TRUE(r.program);
+    const ScreenMemory pad = padOf(r);
+    EXPECT_EQ(pixelAt(pad, 5, 130), 0);
+    for (int px = 6; px <= 116; ++px) ASSERT_EQ(pixelAt(pad, px, 130), 3) << px;
+    EXPECT_EQ(pixelAt(pad, 117, 130), 0);
+    EXPECT_EQ(countColour(pad, 3), 111);
+  }
+}
+
+// Every way out of the sizing takes the outline off: placing draws the
+// picture, the top button and ESC draw nothing. Each time the image follows
+// the pointer again and the picture stays chosen.
+TEST(PictureTool, SizingEndsByPlacingCancellingOrEscape) {
+  struct Case {
+    const char* what;
+    std::string end;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"placed", bottomClick(), true},
+      {"cancelled", topClick(), false},
+      {"escaped", "key <Esc>\nwait 800\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PictureDisks disks(kSet);
+    TempDir dir;
+    const ScenarioResult r =
+        disks.run(onPadWith(0, 100, 60) + bottomClick() + moveTo(70, 60) + c.end +
+                  moveTo(200, 100) + dumpTo(dir / "after") + bottomClick() + dumpTo(dir / "again"));
+    ASSERT_TRUE(r.program);
+    const std::vector<std::uint8_t> image = imageOf(*r.program);
+    ScreenMemory pad{};
+    if (c.drawn) {
+      NullHost host;
+      Machine m(host);
+      drawBox(m, 106, 60, 136, 90, 3);  // size 3 from the origin (106, 90)
+      pad = m.screen;
+    }
+    EXPECT_TRUE(sameScreen(readDump(dir / "after"), withImageAt(pad, image, 200, 100)));
+    EXPECT_FALSE(showsPictureMenu(readDump(dir / "after")));
+    // Still chosen: the next bottom press sizes another copy.
+    EXPECT_TRUE(r.program->sizingPicture);
+    EXPECT_EQ(r.program->anchorX, 200);
+  }
+}
+
+// With nothing chosen (the menu's flip to the pad with the picture cell the
+// selection) the star is the pointer and the bottom button does nothing;
+// the top button goes to the picture menu. (At the end of a run the pad is
+// put on the screen to be kept, when it has anything on it.)
+TEST(PictureTool, WithNothingChosenTheBottomButtonDoesNothing) {
+  const PictureDisks disks(kSet);
+  TempDir dir;
+  const ScenarioResult r =
+      disks.run(openPictureMenu() + clickAt(280, 180) + moveTo(100, 100) + topClick() +
+                bottomClick() + moveTo(150, 50) + dumpTo(dir / "pad") + topClick());
+  ASSERT_TRUE(r.program);
+  ScreenMemory star{};
+  shelltest::xorStar(star, 150, 50);
+  EXPECT_TRUE(sameScreen(readDump(dir / "pad"), star));
+  EXPECT_TRUE(showsPictureMenu(r.screen));
+  EXPECT_FALSE(r.program->pictureChosen);
+}
+
+// The pictures placed on one visit are still there on the next.
+TEST(PictureTool, PicturesPlacedStayAcrossVisitsToThePictureMenu) {
+  const PictureDisks disks(kSet);
+  const ScenarioResult r =
+      disks.run(onPadWith(1, 0, 20) + bottomClick() + bottomClick() + topClick() +
+                chooseCell(1, 0) + stickAt(0, 100) + "wait 100\n" + topClick() + bottomClick() +
+                bottomClick() + moveTo(200, 20) + topClick());
+  ASSERT_TRUE(r.program);
+  const ScreenMemory pad = padOf(r);
+  EXPECT_EQ(pixelAt(pad, 16, 50), 3);
+  EXPECT_EQ(pixelAt(pad, 16, 130), 3);
+  EXPECT_EQ(countColour(pad, 3), 22);
+}
+
+}  // namespace
+}  // namespace cw
