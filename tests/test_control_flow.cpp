@@ -108,6 +108,54 @@ TEST(ControlFlow, ThousandsOfTripsToThePadAndBackKeepTheStackFlat) {
   EXPECT_GE(late + 512, early) << "the stack grew by " << (early - late) << " bytes";
 }
 
+// The picture menu and the pad hand control to each other, and the add-on
+// dialog goes back to the picture menu: thousands of such trips, and the
+// deepest frame of an input call late in the run is no deeper than early.
+TEST(ControlFlow, PictureMenuTripsAndTheAddOnDialogKeepTheStackFlat) {
+  struct Case {
+    const char* what;
+    std::string start;  // on the picture menu
+    std::string trip;   // from the picture menu back to it
+  };
+  const Case cases[] = {
+      {"to the pad and back", "", "click top\nwait 400\nclick top\nwait 400\n"},
+      {"the add-on question answered no", stickAt(150, 180) + "wait 100\n",
+       "click bottom\nwait 300\nkey n\nwait 400\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    constexpr int kTrips = 1500;
+    std::string script =
+        calibrated() + pressAt(cellPickX(6), cellPickY(6)) + "wait 1500\n" + c.start;
+    for (int i = 0; i < kTrips; ++i) script += c.trip;
+    const VirtualNs end = scriptEnd(parseScript(script));
+    ProgramRun run;
+    WatchingHost host(script, run.log);
+    std::uintptr_t early = UINTPTR_MAX, late = UINTPTR_MAX;
+    VirtualNs lastTime = 0;
+    int trips = 0;
+    bool wasOnPictureMenu = false;
+    host.onButton = [&](Button, VirtualNs now) { lastTime = now; };
+    host.onInput = [&] {
+      // The picture menu's band is colour 1; the pad and the dialog are blank there.
+      const bool onPictureMenu = pixelAt(run.screen(), 3, 100) == 1;
+      if (wasOnPictureMenu && !onPictureMenu) ++trips;
+      wasOnPictureMenu = onPictureMenu;
+      if (lastTime < end / 10) {
+        early = std::min(early, frameAddress());
+      } else if (lastTime > end / 2) {
+        late = std::min(late, frameAddress());
+      }
+    };
+    run(host);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_NE(early, UINTPTR_MAX);
+    ASSERT_NE(late, UINTPTR_MAX);
+    EXPECT_GE(late + 512, early) << "the stack grew by " << (early - late) << " bytes";
+    EXPECT_GE(trips, 1000);
+  }
+}
+
 // Nothing waits for the top button's release on the way to the pad: the
 // flip itself (a full-screen capture and paste) outlasts an ordinary press,
 // so a press of up to a third of a second flips once; a longer one is seen
