@@ -282,20 +282,21 @@ Controls:
 
 constexpr std::string_view kScriptHelp = R"(
 Script format (one step a line, # starts a comment):
-  wait MS            let the program run MS milliseconds of its virtual clock
-                     (a fraction is allowed: wait 2.5)
-  stick X Y          the raw joystick reading from now on
-  press bottom|top   hold a button down
-  release bottom|top let it go
-  click bottom|top   a press that exactly one read of the button sees
-  key TEXT           type TEXT ("quoted text" may hold blanks; "" is a quote)
-  key <Enter>        one special key: <Enter> <Esc> <Backspace> <Tab> <Left>
-                     <Right> <Up> <Down> <Home> <End> <PgUp> <PgDn> <Ins>
-                     <Del> <F1>..<F10>, <Code N> (character N), <Ext N>
-                     (NUL and character N)
-  dump FILE          write the screen memory as a memory-image file
-  png FILE           write what the screen shows as a 320x200 PNG
-  quit               close the program as a closed window would
+  wait MS             let the program run MS milliseconds of its virtual
+                      clock (a fraction is allowed: wait 2.5)
+  stick X Y           the raw joystick reading from now on
+  press bottom|top    hold a button down
+  release bottom|top  let it go
+  click bottom|top    a press that exactly one read of the button sees
+  key TEXT            type TEXT ("quoted text" may hold blanks; "" is a
+                      quote)
+  key <Enter>         one special key: <Enter> <Esc> <Backspace> <Tab>
+                      <Left> <Right> <Up> <Down> <Home> <End> <PgUp> <PgDn>
+                      <Ins> <Del> <F1>..<F10>, <Code N> (character N),
+                      <Ext N> (NUL and character N)
+  dump FILE           write the screen memory as a memory-image file
+  png FILE            write what the screen shows as a 320x200 PNG
+  quit                close the program as a closed window would
 A step's time is the sum of the waits before it, counted from the start;
 it happens at the program's first input at or after that time. At the
 first input after the last step's time the program is closed. A malformed

@@ -19,11 +19,14 @@ namespace {
 // A picture of `colours` different colours, cycling along the pixels so
 // that every row and both ends of a row see several of them.
 RgbImage pictureOf(int width, int height, int colours) {
-  RgbImage image{width, height, {}};
-  for (int i = 0; i < width * height; ++i) {
-    const int c = i % colours;
-    image.rgb.insert(image.rgb.end(), {static_cast<std::uint8_t>(c & 0xFF),
-                                       static_cast<std::uint8_t>(c >> 8), 0x40});
+  RgbImage image{width, height,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(width) *
+                                           static_cast<std::size_t>(height) * 3)};
+  for (std::size_t i = 0; i < image.rgb.size() / 3; ++i) {
+    const std::size_t c = i % static_cast<std::size_t>(colours);
+    image.rgb[3 * i] = static_cast<std::uint8_t>(c & 0xFF);
+    image.rgb[3 * i + 1] = static_cast<std::uint8_t>(c >> 8);
+    image.rgb[3 * i + 2] = 0x40;
   }
   return image;
 }

@@ -22,10 +22,10 @@ sources() {
 }
 sources | xargs -0 --no-run-if-empty clang-format --dry-run -Werror
 
-echo "== build and test (RelWithDebInfo)"
+echo "== build and test (Release, as tools/run.sh and the package build it)"
 # Every option is given, so a build folder configured otherwise before (no
 # window, no tests) is set back rather than silently checking less.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCW_WITH_SDL=ON \
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCW_WITH_SDL=ON \
   -DCW_WITH_TESTS=ON -DCW_WITH_BENCH=ON -DCW_SANITIZE=OFF -DCW_FUZZ=OFF >/dev/null
 ninja -C build -j"$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"

@@ -6,9 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
-# The same build as tools/check.sh, so that running one after the other
-# rebuilds nothing.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCW_WITH_SDL=ON \
+# The same optimised build as tools/check.sh, so that running one after the
+# other rebuilds nothing.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCW_WITH_SDL=ON \
   -DCW_WITH_TESTS=ON -DCW_WITH_BENCH=ON -DCW_SANITIZE=OFF -DCW_FUZZ=OFF >/dev/null
 ninja -C build -j"$(nproc)" crayonwhirligig
 
