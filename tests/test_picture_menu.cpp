@@ -151,6 +151,24 @@ TEST(PictureMenu, TheStripActsByThePointersX) {
   }
 }
 
+// The press that chose Return to Menu acts on the picture menu only: held
+// on, it does not pick the colour box or step the background colours that
+// lie under the pointer on the menu.
+TEST(PictureMenu, AHeldReturnPressDoesNotPickOnTheMenu) {
+  for (const int x : {233, 300}) {
+    SCOPED_TRACE(x);
+    const PictureDisks disks(lineSet(16));
+    const ScenarioResult r = disks.run(openPictureMenu() + stickAt(x, 185) +
+                                       "wait 100\npress bottom\nwait 2000\nrelease bottom\nwait "
+                                       "500\n");
+    ASSERT_TRUE(r.program);
+    EXPECT_EQ(r.program->selection, 6);
+    EXPECT_EQ(r.program->drawColour, 3);
+    EXPECT_EQ(r.program->backgroundColour, 0);
+    EXPECT_EQ(shelltest::countEvents(r, "beep"), 3) << "the picks before the picture menu only";
+  }
+}
+
 // Held on Get More, the pages go on at every pass of the loop.
 TEST(PictureMenu, GetMoreHeldPagesOn) {
   const PictureDisks disks(lineSet(81));
