@@ -393,7 +393,9 @@ void DiskDrive::writeFile(std::string_view name, const std::vector<std::uint8_t>
     // A file marked read-only is write-protected, even for a user whom the
     // host would let replace it.
     struct stat old {};
-    const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) fail(errc::kPathFileAccess, name);
+    const bool replacing = exists && S_ISREG(old.st_mode);
     if (replacing && (old.st_mode & 0222) == 0) fail(errc::kWriteProtected, name);
 
     TemporaryFile temp;
@@ -410,6 +412,102 @@ void DiskDrive::writeFile(std::string_view name, const std::vector<std::uint8_t>
     temp.kept = true;
     syncFolder(dir);
   });
+}
+
+namespace {
+
+// Writes the bytes whole into a file made new (never one that was there),
+// or leaves nothing: the partial file is removed.
+void writeNewFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                  std::string_view name) {
+  FileDescriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.get() < 0)
+    fail(errno == EEXIST ? errc::kPathFileAccess : writeErrorFromErrno(errno), name);
+  TemporaryFile partial{path};
+  writeAll(fd.get(), bytes.data(), bytes.size(), name);
+  if (::fsync(fd.get()) != 0) fail(writeErrorFromErrno(errno), name);
+  if (fd.close() != 0) fail(writeErrorFromErrno(errno), name);
+  partial.kept = true;
+}
+
+// The first free "STEM-N" in the folder, written there.
+std::filesystem::path writeNumbered(const std::filesystem::path& folder, std::string_view stem,
+                                    const std::vector<std::uint8_t>& bytes) {
+  constexpr int kMostRescues = 100'000;
+  for (int n = 1; n <= kMostRescues; ++n) {
+    const std::filesystem::path path = folder / (std::string(stem) + "-" + std::to_string(n));
+    try {
+      writeNewFile(path, bytes, stem);
+      syncFolder(folder);
+      return path;
+    } catch (const DiskError& e) {
+      if (e.code != errc::kPathFileAccess) throw;  // only a name taken: try the next
+    }
+  }
+  fail(errc::kDiskFull, stem);
+}
+
+std::filesystem::path freshPrivateTempFolder(std::string_view stem) {
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  if (ec) fail(errc::kDiskNotReady, stem);
+  std::string pattern = (temp / "crayonwhirligig-rescue-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) fail(writeErrorFromErrno(errno), stem);
+  return pattern;
+}
+
+}  // namespace
+
+std::filesystem::path DiskDrive::rescue(std::string_view stem,
+                                        const std::vector<std::uint8_t>& bytes) {
+  DiskError last{errc::kDiskNotReady, std::string(stem)};
+  const auto attempt = [&](const std::function<std::filesystem::path()>& folder)
+      -> std::optional<std::filesystem::path> {
+    try {
+      failIfFaulted(DriveFault::When::Rescue);
+      return writeNumbered(folder(), stem, bytes);
+    } catch (DiskError& e) {
+      if (e.name.empty()) e.name = std::string(stem);
+      last = e;
+      return std::nullopt;
+    }
+  };
+  for (const std::filesystem::path& folder : rescueFolders_) {
+    const auto kept = attempt([&] {
+      std::error_code ec;
+      // A folder made here is private, as state folders are meant to be;
+      // one that was there keeps its mode.
+      if (std::filesystem::create_directories(folder, ec)) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+      }
+      if (ec) fail(diskErrorFromErrno(ec.value()), stem);
+      if (!std::filesystem::is_directory(folder, ec)) fail(errc::kPathFileAccess, stem);
+      return folder;
+    });
+    if (kept) return *kept;
+  }
+  if (const auto kept = attempt([&] { return freshPrivateTempFolder(stem); })) return *kept;
+  throw last;
+}
+
+std::vector<std::filesystem::path> rescueFoldersOf(
+    const std::function<std::optional<std::string>(const char*)>& env) {
+  const auto variable = [&](const char* name) -> std::optional<std::filesystem::path> {
+    auto value = env(name);
+    if (!value || value->empty()) return std::nullopt;
+    return std::filesystem::path(*value);
+  };
+  std::vector<std::filesystem::path> folders;
+  // The base-directory rules ignore a relative XDG_STATE_HOME.
+  if (const auto state = variable("XDG_STATE_HOME"); state && state->is_absolute()) {
+    folders.push_back(*state / "crayonwhirligig");
+  }
+  if (const auto home = variable("HOME")) {
+    const std::filesystem::path folder = *home / ".local" / "state" / "crayonwhirligig";
+    if (folders.empty() || folders.front() != folder) folders.push_back(folder);
+  }
+  return folders;
 }
 
 std::vector<std::string> DiskDrive::list(std::string_view pattern) {

@@ -10,8 +10,8 @@
 // Every failure is thrown as DiskError with the old machine's number:
 //   missing file 53, no space 61, read-only or no permission 70,
 //   a name that cannot be a plain file of the folder 64, a disk folder that
-//   does not exist 71, a file larger than kMaxDiskFileBytes 50, anything
-//   else 57.
+//   does not exist 71, a save where a folder of that name stands 75, a file
+//   larger than kMaxDiskFileBytes 50, anything else 57.
 //
 // Names: a base of 1-8 characters, optionally a dot and an extension of 0-3.
 // Blanks after either part are padding ("CAT.   " is the file CAT); blanks
@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +38,9 @@ enum class Disk { Program, Data, AddOn };
 constexpr std::uintmax_t kMaxDiskFileBytes = 4u << 20;
 
 // A fault a test injects into the drive instead of breaking the host.
+// Rescue faults each place a rescued drawing is tried in.
 struct DriveFault {
-  enum class When { Read, Write, Rename, List };
+  enum class When { Read, Write, Rename, List, Rescue };
   When when = When::Write;
   int code = 0;       // the DiskError number the operation fails with
   int remaining = 1;  // how many operations fail before the fault clears; -1 forever
@@ -69,6 +71,18 @@ class DiskDrive {
 
   void injectFault(DriveFault fault) { faults_.push_back(fault); }
 
+  // Where a drawing goes that cannot be saved on its disk: folders the
+  // user's account can write (see rescueFoldersOf; none unless given),
+  // tried in turn, and last a fresh private folder in the temporary
+  // directory. Each folder is made (mode 0700) if missing.
+  void setRescueFolders(std::vector<std::filesystem::path> folders) {
+    rescueFolders_ = std::move(folders);
+  }
+  // Writes the bytes as a new file "STEM-N", N the first number not taken
+  // (so no earlier rescue is ever replaced), in the first place that takes
+  // it whole, and returns its path. Throws the last DiskError when none does.
+  std::filesystem::path rescue(std::string_view stem, const std::vector<std::uint8_t>& bytes);
+
   // The name as the drive stores it: "NAME.EXT" or "NAME" in capitals;
   // throws DiskError 64 for a name that cannot be a plain file of a disk.
   static std::string canonicalName(std::string_view name);
@@ -88,7 +102,15 @@ class DiskDrive {
   Disk current_ = Disk::Program;
   std::vector<DriveFault> faults_;
   std::array<bool, 3> swept_{};  // by Disk
+  std::vector<std::filesystem::path> rescueFolders_;
 };
+
+// The user's own folders for a rescued drawing: $XDG_STATE_HOME/
+// crayonwhirligig (an absolute one only), else ~/.local/state/
+// crayonwhirligig; none without either. `env` gives a variable or nothing;
+// empty values count as unset.
+std::vector<std::filesystem::path> rescueFoldersOf(
+    const std::function<std::optional<std::string>(const char*)>& env);
 
 // The DiskError number for a host errno: 53, 61, 70 or 57.
 int diskErrorFromErrno(int error);

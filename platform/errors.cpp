@@ -14,6 +14,7 @@ std::string errorMessage(int code) {
     case errc::kBadFileName: return "Bad file name";
     case errc::kWriteProtected: return "Disk write protected";
     case errc::kDiskNotReady: return "Disk not ready";
+    case errc::kPathFileAccess: return "Path/File access error";
     case errc::kInternalError: return "Internal error";
     case errc::kFileTooBig: return "File too big for its destination";
     default: return "Error " + std::to_string(code);

@@ -20,8 +20,9 @@ constexpr int kInputPastEnd = 62;
 constexpr int kBadFileName = 64;
 constexpr int kWriteProtected = 70;
 constexpr int kDiskNotReady = 71;
-constexpr int kFileTooBig = 50;     // data longer than the buffer or screen it is loaded into
-constexpr int kInternalError = 51;  // a fault of the program itself
+constexpr int kPathFileAccess = 75;  // the name is a folder's, not a file's
+constexpr int kFileTooBig = 50;      // data longer than the buffer or screen it is loaded into
+constexpr int kInternalError = 51;   // a fault of the program itself
 }  // namespace errc
 
 // The text the old machine showed for an error number.

@@ -50,6 +50,13 @@ class Host {
   // (if it changed) and sleeps while the clock runs ahead of real time.
   virtual void frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) = 0;
 
+  // After WindowClosed, when the program has something the user must read
+  // before it ends (that the drawing could not be kept as AUTOSAVE, and
+  // where it went): a host that can takes the close back, showing frames
+  // and taking input again until the next close, and says true. The
+  // script host stays closed.
+  virtual bool reopen() { return false; }
+
   // One line of the event log ("beep", "save PATH", "print PATH", "fatal
   // CODE MESSAGE"); the host decides where it goes.
   virtual void logEvent(VirtualNs now, const std::string& event) = 0;

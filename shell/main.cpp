@@ -142,6 +142,18 @@ cw::PrinterChoice printerChoice(const Options& o, const Disks& d) {
   return {cw::PrinterChoice::Kind::File, cw::printsFolderBeside(d.data).string()};
 }
 
+// The disks, and the places of the user's own where a drawing goes when
+// the data disk cannot take it.
+cw::DiskDrive makeDrive(const Disks& disks) {
+  cw::DiskDrive drive(disks.program, disks.data, disks.addOn);
+  drive.setRescueFolders(cw::rescueFoldersOf([](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }));
+  return drive;
+}
+
 int runScript(const Options& o, const char* argv0) {
   const auto text = readText(o.script);
   if (!text) {
@@ -170,7 +182,7 @@ int runScript(const Options& o, const char* argv0) {
   const Disks disks = chooseDisks(o, argv0);
   const auto printer = cw::makePrinter(printerChoice(o, disks), disks.data);
   cw::ScriptHost host(std::move(steps), o.log.empty() ? std::cerr : logFile);
-  cw::Machine machine(host, cw::DiskDrive(disks.program, disks.data, disks.addOn));
+  cw::Machine machine(host, makeDrive(disks));
   host.watch(machine);
   host.closeOnSignals();
   const int code = cw::runProgram(machine, {}, printer.get());
@@ -198,7 +210,7 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   }
   const Disks disks = chooseDisks(o, argv0);
   const auto printer = cw::makePrinter(printerChoice(o, disks), disks.data);
-  cw::Machine machine(*host, cw::DiskDrive(disks.program, disks.data, disks.addOn));
+  cw::Machine machine(*host, makeDrive(disks));
   return cw::runProgram(machine, {}, printer.get());
 #else
   std::cerr << "crayonwhirligig: built without the window; run a script with --script FILE\n";

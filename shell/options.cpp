@@ -303,13 +303,16 @@ first input after the last step's time the program is closed. A malformed
 script is reported with its line number and nothing runs (exit status 2).
 
 Event log: one line per event, virtual milliseconds first:
-  1234 beep | save PATH | print PATH | fatal CODE MESSAGE
+  1234 beep | save PATH | print PATH | fatal CODE MESSAGE |
+  autosave-failed CODE MESSAGE
 )";
 
 constexpr std::string_view kExitHelp = R"(
-Exit status: 0 when closed, 1 after a fatal error, 2 for bad options, a bad
-settings file or a malformed script. A pad with anything on it is kept as
-the picture AUTOSAVE whenever the program ends.
+Exit status: 0 when closed, 1 after a fatal error or when the drawing could
+not be kept as AUTOSAVE, 2 for bad options, a bad settings file or a
+malformed script. A pad with anything on it is kept as the picture AUTOSAVE
+whenever the program ends; when the data disk cannot take it, it goes to
+$XDG_STATE_HOME/crayonwhirligig (else ~/.local/state/crayonwhirligig).
 )";
 
 }  // namespace

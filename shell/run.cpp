@@ -1,6 +1,7 @@
 #include "shell/run.hpp"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -64,86 +65,191 @@ bool showPadWithoutPointer(Program& p) {
   return true;
 }
 
-void reportAutosaveFailure(int code, std::string_view what) {
-  std::cerr << "crayonwhirligig: the drawing could not be kept as AUTOSAVE: error " << code << ": "
-            << errorMessage(code) << " (" << what << ")\n";
+// What became of the drawing as the program ended.
+struct Kept {
+  enum class Where { Nothing, Autosave, Rescued, Lost };
+  Where where = Where::Nothing;
+  int code = 0;                   // why AUTOSAVE could not be written
+  std::filesystem::path rescued;  // Rescued: the file it went to instead
+};
+
+// The child knows the picture as AUTOSAVE; a folder of that name is no
+// broken device.
+std::string autosaveFailure(int code) {
+  if (code == errc::kPathFileAccess) return "a folder is in its place";
+  return errorMessage(code);
 }
 
-// One attempt, whatever happens: a failure is reported and the program ends
-// all the same.
-bool keepPadAsAutosave(Program& p) {
+void logAndReport(Program& p, const Kept& kept, int rescueCode) {
+  Machine& m = p.machine;
+  m.host.logEvent(m.clock.now, "autosave-failed " + std::to_string(kept.code) + " " +
+                                   autosaveFailure(kept.code));
+  std::cerr << "crayonwhirligig: the drawing could not be kept as AUTOSAVE on the data disk"
+            << " (error " << kept.code << ": " << autosaveFailure(kept.code) << "); ";
+  if (kept.where == Kept::Where::Rescued) {
+    m.host.logEvent(m.clock.now, "save " + kept.rescued.string());
+    std::cerr << "it is kept in " << kept.rescued.string() << " instead\n";
+  } else {
+    std::cerr << "nor anywhere else (error " << rescueCode << ": " << errorMessage(rescueCode)
+              << "): the drawing is lost\n";
+  }
+}
+
+// The data disk could not take AUTOSAVE: the screen (the pad as the child
+// last saw it) goes to a place of the user's own instead, under a new name.
+Kept rescueDrawing(Program& p, int code) {
+  Kept kept{Kept::Where::Lost, code, {}};
+  int rescueCode = 0;
   try {
-    if (!showPadWithoutPointer(p)) return false;
+    kept.rescued = p.machine.drive.rescue("AUTOSAVE", screenImageFile(p.machine.screen));
+    kept.where = Kept::Where::Rescued;
+  } catch (const DiskError& e) {
+    rescueCode = e.code;
+  }
+  logAndReport(p, kept, rescueCode);
+  return kept;
+}
+
+// One attempt at AUTOSAVE, whatever happens, then the rescue.
+Kept keepDrawing(Program& p) {
+  int code = 0;
+  try {
+    if (!showPadWithoutPointer(p)) return {};
     p.machine.drive.insert(Disk::Data);
     saveScreenFile(p.machine, kAutosaveName);
-    return true;
+    return {Kept::Where::Autosave, 0, {}};
   } catch (const DiskError& e) {
-    reportAutosaveFailure(e.code, "saving " + e.name);
+    code = e.code;
   } catch (const FatalError& e) {
-    reportAutosaveFailure(e.code, e.what);
+    code = e.code;
   } catch (const WindowClosed&) {
-    std::cerr << "crayonwhirligig: the drawing could not be kept as AUTOSAVE\n";
+    code = errc::kDeviceIoError;
   }
-  return false;
+  return rescueDrawing(p, code);
 }
 
-// Words of a long text on lines that fit from the report's column.
+// A long word (a path) is cut after its last '/' that fits, else at the width.
+std::size_t cutOf(std::string_view word, std::size_t width) {
+  const std::size_t slash = word.substr(0, width).rfind('/');
+  return slash != std::string_view::npos && slash > 0 ? slash + 1 : width;
+}
+
+// The words of a text on lines of at most `width` characters.
 std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
   std::vector<std::string> lines(1);
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find(' ', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view word = text.substr(start, std::min(end - start, width));
-    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
-      lines.emplace_back();
-    if (!lines.back().empty()) lines.back() += ' ';
-    lines.back() += word;
+    std::string_view word = text.substr(start, end - start);
     start = end + 1;
+    while (!word.empty()) {
+      const std::size_t room = lines.back().empty() ? width : width - lines.back().size() - 1;
+      if (word.size() > room && !lines.back().empty()) {
+        lines.emplace_back();
+        continue;
+      }
+      const std::size_t take = word.size() <= room ? word.size() : cutOf(word, room);
+      if (!lines.back().empty()) lines.back() += ' ';
+      lines.back() += word.substr(0, take);
+      word.remove_prefix(take);
+      if (!word.empty()) lines.emplace_back();
+    }
   }
   return lines;
 }
 
-void showFatalReport(Program& p, const FatalError& e, bool padKept) {
-  Machine& m = p.machine;
-  constexpr int kColumn = 2;
-  constexpr std::size_t kWidth = 38;
-  setColours(m, 0, 1);
-  clearScreen(m);
-  setTextPosition(m, 8, kColumn);
-  printLine(m, "Crayonwhirligig had to stop.");
-  setTextPosition(m, 10, kColumn);
-  printLine(m, "Error " + std::to_string(e.code) + ": " + errorMessage(e.code));
-  int row = 11;
-  for (const std::string& line : wrapWords(e.what, kWidth)) {
-    if (row > 20) break;
-    setTextPosition(m, row++, kColumn);
+constexpr int kReportColumn = 2;
+constexpr std::size_t kReportWidth = 38;
+constexpr int kLastReportRow = 21;
+
+// What the screen says about the drawing, line by line: the path on lines
+// of its own, so that a parent can copy it.
+std::vector<std::string> keptLines(const Kept& kept) {
+  std::vector<std::string> lines;
+  const auto add = [&](std::string_view text) {
+    for (std::string& line : wrapWords(text, kReportWidth)) lines.push_back(std::move(line));
+  };
+  switch (kept.where) {
+    case Kept::Where::Nothing: break;
+    case Kept::Where::Autosave: add("The drawing is kept as AUTOSAVE."); break;
+    case Kept::Where::Rescued:
+      add("The drawing could not be kept");
+      add("as AUTOSAVE: " + autosaveFailure(kept.code) + ".");
+      lines.emplace_back();
+      add("It is kept in");
+      add(kept.rescued.string());
+      break;
+    case Kept::Where::Lost:
+      add("The drawing could not be kept");
+      add("as AUTOSAVE: " + autosaveFailure(kept.code) + ",");
+      add("nor anywhere else. It is lost.");
+      break;
+  }
+  return lines;
+}
+
+// Prints the text's lines from the row on; returns the row after them.
+int printLines(Machine& m, int row, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (row > kLastReportRow) break;
+    setTextPosition(m, row++, kReportColumn);
     printLine(m, line);
   }
-  if (padKept) {
-    setTextPosition(m, row + 1, kColumn);
-    printLine(m, "The drawing is kept as AUTOSAVE.");
-  }
-  setTextPosition(m, 23, kColumn);
+  return row;
+}
+
+void startReport(Machine& m) {
+  setColours(m, 0, 1);
+  clearScreen(m);
+}
+
+void endReport(Machine& m) {
+  setTextPosition(m, 23, kReportColumn);
   printText(m, "Press a key or a button to end.");
 }
 
-// The report stays up until someone has seen it: in a window the program
-// would otherwise vanish with it. Closing the window (or a script's end)
-// ends the wait too.
-void waitUntilReportSeen(Program& p) {
+void showFatalReport(Program& p, const FatalError& e, const Kept& kept) {
   Machine& m = p.machine;
+  startReport(m);
+  setTextPosition(m, 8, kReportColumn);
+  printLine(m, "Crayonwhirligig had to stop.");
+  setTextPosition(m, 10, kReportColumn);
+  printLine(m, "Error " + std::to_string(e.code) + ": " + errorMessage(e.code));
+  const int row = printLines(m, 11, wrapWords(e.what, kReportWidth));
+  if (kept.where != Kept::Where::Nothing) printLines(m, row + 1, keptLines(kept));
+  endReport(m);
+}
+
+void showRescueReport(Program& p, const Kept& kept) {
+  Machine& m = p.machine;
+  startReport(m);
+  printLines(m, 8, keptLines(kept));
+  endReport(m);
+}
+
+// A report stays up until someone has seen it: in a window the program
+// would otherwise vanish with it. Closing the window (or a script's end)
+// ends the wait too, and so does the deadline when there is one.
+void waitUntilReportSeen(Program& p, std::optional<VirtualNs> longest = std::nullopt) {
+  Machine& m = p.machine;
+  const VirtualNs until = longest ? m.clock.now + *longest : 0;
+  const auto over = [&] { return longest && m.clock.now >= until; };
   const auto anyButton = [&] {
     return buttonDown(m, Button::Bottom) || buttonDown(m, Button::Top);
   };
   try {
-    while (anyButton()) {
+    while (anyButton() && !over()) {
     }  // a press held when the program stopped is not the answer
-    while (pollKey(m).empty() && !anyButton()) {
+    while (pollKey(m).empty() && !anyButton() && !over()) {
     }
   } catch (const WindowClosed&) {
   }
 }
+
+// Long enough to read where the drawing went; short enough that a
+// desktop logging out is not kept waiting for long.
+constexpr VirtualNs kLongestRescueReport = 30'000'000'000;
 
 }  // namespace
 
@@ -168,13 +274,20 @@ int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd,
     fatal = FatalError{errc::kInternalError, e.what()};
   }
   if (fatal) reportOnStderrAndLog(p, *fatal);
-  const bool padKept = keepPadAsAutosave(p);
+  const Kept kept = keepDrawing(p);
+  const bool notKept = kept.where == Kept::Where::Rescued || kept.where == Kept::Where::Lost;
   if (fatal) {
-    showFatalReport(p, *fatal, padKept);
+    showFatalReport(p, *fatal, kept);
     waitUntilReportSeen(p);
+  } else if (notKept) {
+    // The window was closed, but the user must learn where the drawing went.
+    showRescueReport(p, kept);
+    if (m.host.reopen()) waitUntilReportSeen(p, kLongestRescueReport);
   }
   if (atEnd) atEnd(p);
-  return fatal ? 1 : 0;
+  // A close that could not keep the drawing where it belongs did not do
+  // what was asked.
+  return fatal || notKept ? 1 : 0;
 }
 
 }  // namespace cw

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -42,6 +43,7 @@ class WatchingHost : public Host {
     if (onInput) onInput();
     return script_.pollKey(now);
   }
+  void closeOnSignals() { script_.closeOnSignals(); }
   void beep(VirtualNs now) override { script_.beep(now); }
   void frame(const ScreenMemory& s, const Colours& c, VirtualNs now) override {
     script_.frame(s, c, now);
@@ -55,6 +57,7 @@ class WatchingHost : public Host {
 struct ProgramRun {
   TestDisk disk;
   TempDir data;
+  TempDir state;  // where a drawing goes that the data disk cannot take
   std::ostringstream log;
   std::unique_ptr<Machine> machine;
   int exitCode = -1;
@@ -62,6 +65,7 @@ struct ProgramRun {
 
   void operator()(WatchingHost& host, const std::function<void(Machine&)>& before = {}) {
     machine = std::make_unique<Machine>(host, DiskDrive(disk.path(), data.path(), data.path()));
+    machine->drive.setRescueFolders({state.path()});
     if (before) before(*machine);
     exitCode = runProgram(*machine, [&](const Program& p) { program.emplace(p); });
   }
@@ -350,18 +354,208 @@ TEST(Ending, ASignalEndsAScriptRunAsAClosedWindowWould) {
   }
 }
 
-TEST(Ending, AFailedAutosaveIsReportedOnceAndTheProgramStillEnds) {
+// ---- A data disk that cannot take AUTOSAVE ---------------------------------
+
+enum class EndBy { Close, Sigterm, Fatal };
+
+struct BrokenDisk {
+  const char* what;
+  int code;
+  const char* why;  // as the screen says it
+  std::function<void(ProgramRun&, Machine&)> breakIt;
+};
+
+// Running as root, the host lets every write through whatever the modes
+// say; the drive's fault injection stands in for a disk that refuses.
+const BrokenDisk kBrokenDisks[] = {
+    {"a read-only AUTOSAVE", errc::kWriteProtected, "Disk write protected",
+     [](ProgramRun& run, Machine&) {
+       writeTextFile(run.autosave(), "the earlier AUTOSAVE");
+       std::filesystem::permissions(run.autosave(), std::filesystem::perms::owner_read);
+     }},
+    {"a folder named AUTOSAVE", errc::kPathFileAccess, "a folder is in its place",
+     [](ProgramRun& run, Machine&) { std::filesystem::create_directory(run.autosave()); }},
+    {"a read-only data disk", errc::kWriteProtected, "Disk write protected",
+     [](ProgramRun&, Machine& m) {
+       m.drive.injectFault({DriveFault::When::Write, errc::kWriteProtected, -1});
+     }},
+    {"a full data disk", errc::kDiskFull, "Disk full",
+     [](ProgramRun&, Machine& m) {
+       m.drive.injectFault({DriveFault::When::Write, errc::kDiskFull, -1});
+     }},
+};
+
+// The drawing on the pad, then the end: the script's end (a closed
+// window), SIGTERM, or a fatal error, both once the line is drawn.
+struct EndedRun {
+  int exitCode = -1;
+  std::string log, stderrText;
+  ScreenMemory screen{};
+  std::vector<std::uint8_t> autosave;  // what the data disk holds as AUTOSAVE
+  std::filesystem::path state;
+  std::vector<std::uint8_t> rescued;  // AUTOSAVE-1 in the state folder
+};
+
+EndedRun endWith(EndBy end, const BrokenDisk* broken) {
   ProgramRun run;
-  WatchingHost host(kDrawOnThePad, run.log);
+  const std::string script = kDrawOnThePad + (end == EndBy::Close ? "" : "wait 100000\n");
+  WatchingHost host(script, run.log);
+  if (end == EndBy::Sigterm) host.closeOnSignals();
+  bool ended = false;
+  host.onButton = [&](Button, VirtualNs now) {
+    if (end == EndBy::Close || ended || now <= 12'000'000'000) return;
+    ended = true;
+    if (end == EndBy::Fatal) throw FatalError{errc::kDeviceIoError, "the test's broken device"};
+    ::raise(SIGTERM);
+  };
   ::testing::internal::CaptureStderr();
-  run(host, [](Machine& m) {
-    m.drive.injectFault({DriveFault::When::Write, errc::kWriteProtected, -1});
+  run(host, [&](Machine& m) {
+    if (broken) broken->breakIt(run, m);
   });
-  const std::string stderrText = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(stderrText.find("could not be kept as AUTOSAVE: error 70"), std::string::npos)
-      << stderrText;
-  EXPECT_FALSE(std::filesystem::exists(run.autosave()));
+  EndedRun r;
+  r.stderrText = ::testing::internal::GetCapturedStderr();
+  r.exitCode = run.exitCode;
+  r.log = run.log.str();
+  r.screen = run.screen();
+  if (std::filesystem::is_regular_file(run.autosave())) r.autosave = readFileBytes(run.autosave());
+  r.state = run.state.path();
+  r.rescued = readFileBytes(run.state / "AUTOSAVE-1");
+  return r;
+}
+
+TEST(Rescue, WhenAutosaveCannotBeWrittenTheDrawingIsKeptElsewhereAndSaidWhere) {
+  for (const EndBy end : {EndBy::Close, EndBy::Sigterm, EndBy::Fatal}) {
+    const EndedRun good = endWith(end, nullptr);
+    ASSERT_EQ(good.exitCode, end == EndBy::Fatal ? 1 : 0);
+    ASSERT_FALSE(good.autosave.empty());
+    for (const BrokenDisk& disk : kBrokenDisks) {
+      SCOPED_TRACE(std::string(disk.what) + (end == EndBy::Close     ? ", closed"
+                                             : end == EndBy::Sigterm ? ", SIGTERM"
+                                                                     : ", fatal error"));
+      const EndedRun r = endWith(end, &disk);
+      EXPECT_EQ(r.exitCode, 1);
+      const std::filesystem::path rescued = r.state / "AUTOSAVE-1";
+      EXPECT_EQ(r.rescued, good.autosave) << "the drawing, whole, as AUTOSAVE would have held it";
+      const std::string code = std::to_string(disk.code);
+      EXPECT_NE(r.log.find(" autosave-failed " + code + " " + disk.why + "\n"), std::string::npos)
+          << r.log;
+      EXPECT_NE(r.log.find(" save " + rescued.string() + "\n"), std::string::npos) << r.log;
+      EXPECT_NE(r.stderrText.find("could not be kept as AUTOSAVE on the data disk (error " + code +
+                                  ": " + disk.why + "); it is kept in " + rescued.string()),
+                std::string::npos)
+          << r.stderrText;
+      EXPECT_EQ(r.stderrText.find("AUTOSAVE. "), std::string::npos) << "the drive's padded name";
+      const int row = end == EndBy::Fatal ? 13 : 8;
+      EXPECT_TRUE(showsText(r.screen, row, 2, "The drawing could not be kept"));
+      EXPECT_TRUE(showsText(r.screen, row + 1, 2, "as AUTOSAVE: " + std::string(disk.why) + "."));
+      EXPECT_TRUE(showsText(r.screen, row + 3, 2, "It is kept in"));
+      EXPECT_TRUE(showsText(r.screen, row + 4, 2, rescued.string()));
+      if (std::string_view(disk.what) == "a read-only AUTOSAVE") {
+        const std::string earlier = "the earlier AUTOSAVE";
+        EXPECT_EQ(r.autosave, std::vector<std::uint8_t>(earlier.begin(), earlier.end()));
+      }
+    }
+  }
+}
+
+// The real program, stopped by a real SIGTERM, with a folder where AUTOSAVE
+// belongs: the drawing goes to the state folder the environment names.
+TEST(Rescue, TheProgramStoppedBySigtermKeepsTheDrawingInTheStateFolder) {
+  TestDisk disk;
+  TempDir dir;
+  std::filesystem::create_directories(dir / "data/AUTOSAVE");
+  writeTextFile(dir / "long.script",
+                kDrawOnThePad + "dump " + (dir / "drawn").string() + "\nwait 1000000000\n");
+  BinaryRun run;
+  run.environment = {{"XDG_STATE_HOME", (dir / "state").string()}};
+  run.signal = SIGTERM;
+  run.signalWhen = [&](const ProcessResult&) { return std::filesystem::exists(dir / "drawn"); };
+  const ProcessResult r = runBinary({"--script", (dir / "long.script").string(), "--program-disk",
+                                     disk.path().string(), "--data-disk", (dir / "data").string()},
+                                    run);
+  EXPECT_EQ(r.exitCode, 1) << r.standardError;
+  const std::filesystem::path rescued = dir / "state/crayonwhirligig/AUTOSAVE-1";
+  ASSERT_TRUE(std::filesystem::exists(rescued)) << r.standardError;
+  EXPECT_EQ(pixelAt(loadSaved(rescued), 106, 106), 3);
+  EXPECT_EQ(std::filesystem::status(rescued.parent_path()).permissions(),
+            std::filesystem::perms::owner_all);
+  EXPECT_NE(r.standardError.find("autosave-failed 75 a folder is in its place"), std::string::npos)
+      << r.standardError;
+  EXPECT_NE(r.standardError.find("it is kept in " + rescued.string() + " instead"),
+            std::string::npos)
+      << r.standardError;
+}
+
+// An earlier rescue is never replaced; a place that cannot take the
+// drawing gives way to the next; and when none can, the message says so.
+TEST(Rescue, ANewNameInTheFirstPlaceThatTakesItOrPlainlyNowhere) {
+  const auto fullDiskRun = [](ProgramRun& run, const std::function<void(Machine&)>& more) {
+    WatchingHost host(kDrawOnThePad, run.log);
+    ::testing::internal::CaptureStderr();
+    run(host, [&](Machine& m) {
+      m.drive.injectFault({DriveFault::When::Write, errc::kDiskFull, -1});
+      if (more) more(m);
+    });
+    return ::testing::internal::GetCapturedStderr();
+  };
+  {
+    ProgramRun run;
+    writeTextFile(run.state / "AUTOSAVE-1", "an earlier rescue");
+    fullDiskRun(run, {});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(readFileBytes(run.state / "AUTOSAVE-1").size(), 17u);
+    EXPECT_EQ(pixelAt(loadSaved(run.state / "AUTOSAVE-2"), 106, 106), 3);
+  }
+  {
+    ProgramRun run;
+    TempDir second;
+    writeTextFile(run.state / "blocked", "a file where a folder should be");
+    fullDiskRun(run, [&](Machine& m) {
+      m.drive.setRescueFolders({run.state / "blocked", second.path()});
+    });
+    EXPECT_EQ(pixelAt(loadSaved(second / "AUTOSAVE-1"), 106, 106), 3);
+  }
+  {
+    ProgramRun run;
+    const std::string stderrText = fullDiskRun(run, [](Machine& m) {
+      m.drive.injectFault({DriveFault::When::Rescue, errc::kWriteProtected, -1});
+    });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(run.state.path()));
+    EXPECT_NE(run.log.str().find(" autosave-failed 61 Disk full\n"), std::string::npos);
+    EXPECT_EQ(run.log.str().find(" save "), std::string::npos) << run.log.str();
+    EXPECT_NE(stderrText.find("(error 61: Disk full); nor anywhere else (error 70: Disk write "
+                              "protected): the drawing is lost"),
+              std::string::npos)
+        << stderrText;
+    EXPECT_TRUE(showsText(run.screen(), 9, 2, "as AUTOSAVE: Disk full,"));
+    EXPECT_TRUE(showsText(run.screen(), 10, 2, "nor anywhere else. It is lost."));
+  }
+}
+
+TEST(Rescue, FoldersOfTheUsersOwnFollowTheStateHomeRules) {
+  using Env = std::map<std::string, std::string>;
+  const struct {
+    Env env;
+    std::vector<std::filesystem::path> folders;
+  } cases[] = {
+      {{{"HOME", "/home/kid"}}, {"/home/kid/.local/state/crayonwhirligig"}},
+      {{{"HOME", "/home/kid"}, {"XDG_STATE_HOME", "/st"}},
+       {"/st/crayonwhirligig", "/home/kid/.local/state/crayonwhirligig"}},
+      {{{"HOME", "/home/kid"}, {"XDG_STATE_HOME", "rel/st"}},
+       {"/home/kid/.local/state/crayonwhirligig"}},  // a relative one is ignored
+      {{{"HOME", "/home/kid"}, {"XDG_STATE_HOME", ""}}, {"/home/kid/.local/state/crayonwhirligig"}},
+      {{{"XDG_STATE_HOME", "/st"}}, {"/st/crayonwhirligig"}},
+      {{}, {}},  // then only a fresh folder in the temporary directory
+  };
+  for (const auto& c : cases) {
+    const auto env = [&](const char* name) -> std::optional<std::string> {
+      const auto found = c.env.find(name);
+      if (found == c.env.end()) return std::nullopt;
+      return found->second;
+    };
+    EXPECT_EQ(rescueFoldersOf(env), c.folders);
+  }
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ void ScriptHost::logEvent(VirtualNs now, const std::string& event) {
 
 void ScriptHost::closeOnSignals() {
   closeOnSignals_ = true;
+  closingSignalSeen = false;  // one from before belongs to another run
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     // A signal ignored from the start stays so: nohup, or a background job
     // of a shell script (SIGINT).

@@ -153,6 +153,7 @@ class SdlHost final : public Host {
   void beep(VirtualNs now) override;
   void frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) override;
   void logEvent(VirtualNs now, const std::string& event) override;
+  bool reopen() override;
 
  private:
   void openVideo(const WindowOptions& options);
@@ -346,6 +347,12 @@ std::string SdlHost::pollKey(VirtualNs now) {
   keys_.pop_front();
   if (recorder_) recorder_->keyRead(now, key);
   return key;
+}
+
+bool SdlHost::reopen() {
+  closed_ = false;
+  hangUpSeen = false;  // the terminal is gone, but the window can still tell
+  return true;
 }
 
 void SdlHost::pumpEvents() {
