@@ -98,7 +98,12 @@ TEST(WindowGeometry, MouseOverTheBarsOrOutsideReadsTheNearestEdge) {
   EXPECT_FALSE(insidePicture(1680, 540, p));
 }
 
-TEST(WindowGeometry, GamepadAxisSpansTheSameRawRange) {
+TEST(WindowGeometry, GamepadAxisSpansTheMouseRangeAndAJoystickAxis0To1000) {
+  EXPECT_EQ(axisToJoystick(-32768), 0);
+  EXPECT_EQ(axisToJoystick(32767), 1000);
+  EXPECT_EQ(axisToJoystick(0), 500);
+  EXPECT_EQ(axisToJoystick(-1), 499);
+  EXPECT_EQ(axisToJoystick(32701), 998);  // integers, rounded down
   EXPECT_EQ(axisToScreen(-32768, kScreenWidth), 0);
   EXPECT_EQ(axisToScreen(32767, kScreenWidth), 319);
   EXPECT_EQ(axisToScreen(32767, kScreenHeight), 199);
@@ -212,25 +217,55 @@ TEST(ButtonLatch, AClickNoReadSawForAQuarterSecondIsDropped) {
 
 TEST(StickSources, TheDeviceThatMovedLastGivesTheReading) {
   StickSources s;
-  s.mouseMoved({10, 20});
+  const StickDevice pad = gamepadDevice(7);
+  s.moved(kMouse, {10, 20});
   EXPECT_EQ(s.reading().x, 10);
-  s.gamepadMoved({162, 101});  // a stick at rest trembling near the middle
+  s.moved(pad, {162, 101});  // a stick at rest trembling near the middle
   EXPECT_EQ(s.reading().x, 10);
-  s.gamepadMoved({300, 100});  // pushed: the gamepad takes over
+  s.moved(pad, {300, 100});  // pushed: the gamepad takes over
   EXPECT_EQ(s.reading().x, 300);
-  s.gamepadMoved({298, 101});
+  s.moved(pad, {298, 101});
   EXPECT_EQ(s.reading().x, 298);
-  s.mouseMoved({50, 60});
+  s.moved(kMouse, {50, 60});
   EXPECT_EQ(s.reading().x, 50);
-  s.gamepadMoved({300, 103});  // trembling where it was let go
+  s.moved(pad, {300, 103});  // trembling where it was let go
   EXPECT_EQ(s.reading().x, 50);
-  s.gamepadMoved({300, 190});
+  s.moved(pad, {300, 190});
   EXPECT_EQ(s.reading().y, 190);
-  s.gamepadMoved({160, 100});  // pulled out: SDL centres its stick first ...
-  s.gamepadUnplugged();
+  s.moved(pad, {160, 100});  // pulled out: SDL centres its stick first ...
+  s.unplugged(pad);
   EXPECT_EQ(s.reading().x, 50) << "... and the mouse steers again, from where it was";
-  s.gamepadMoved({161, 99});  // another one plugged in, at rest
+  s.moved(gamepadDevice(8), {161, 99});  // another one plugged in, at rest
   EXPECT_EQ(s.reading().x, 50);
+}
+
+TEST(StickSources, JoysticksTouchAndTheKeyboardStickTakeTurns) {
+  StickSources s;
+  const StickDevice stick = joystickDevice(3);
+  const StickDevice pad = gamepadDevice(4);
+  s.moved(stick, {508, 493});  // plugged in, trembling about its centre
+  EXPECT_EQ(s.reading().x, kScreenWidth / 2);
+  s.moved(stick, {0, 1000});
+  EXPECT_EQ(s.reading().x, 0) << "moved: on its own 0..1000 range";
+  EXPECT_EQ(s.reading().y, 1000);
+  s.moved(pad, {170, 100});  // a gamepad pushed takes over from it
+  EXPECT_TRUE(s.steering(pad));
+  s.moved(stick, {10, 995});  // the joystick trembling where it was let go
+  EXPECT_TRUE(s.steering(pad));
+  s.moved(pad, {160, 100});  // the gamepad pulled out: the joystick again
+  s.unplugged(pad);
+  EXPECT_TRUE(s.steering(stick));
+  EXPECT_EQ(s.reading().x, 10);
+  s.moved(kTouch, {33, 44});  // a finger, however little it moves
+  EXPECT_EQ(s.reading().x, 33);
+  s.moved(kKeyboardStick, {34, 44});
+  EXPECT_EQ(s.reading().x, 34);
+  s.moved(kKeyboardStick, {34, 44});  // an arrow held at the edge: no move
+  s.moved(kMouse, {1, 2});
+  s.moved(kKeyboardStick, {34, 44});
+  EXPECT_TRUE(s.steering(kMouse)) << "a reading that did not change takes nothing";
+  s.unplugged(stick);  // not steering: nothing changes
+  EXPECT_EQ(s.reading().x, 1);
 }
 
 // ---- a gamepad in the window host --------------------------------------------

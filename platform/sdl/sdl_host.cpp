@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -23,9 +24,11 @@
 #include "platform/sdl/button_latch.hpp"
 #include "platform/sdl/frame_diff.hpp"
 #include "platform/sdl/key_map.hpp"
+#include "platform/sdl/keyboard_stick.hpp"
 #include "platform/sdl/pacing.hpp"
 #include "platform/sdl/session_recorder.hpp"
 #include "platform/sdl/stick_sources.hpp"
+#include "platform/sdl/touch_gestures.hpp"
 #include "platform/sdl/window_geometry.hpp"
 
 namespace cw {
@@ -49,6 +52,12 @@ constexpr RealNs kPumpInterval = 4'000'000;
 constexpr RealNs kLongestNap = 20'000'000;
 constexpr RealNs kSecond = 1'000'000'000;
 constexpr std::size_t kMaxWaitingKeys = 32;
+// The program reads the keyboard on every pass of a screen with the star,
+// and between passes waits out at most a beep or two and a flip. The title
+// and the calibration screens read only the stick and the buttons: arrows
+// pressed while the program has not read a key for this long move the
+// keyboard stick instead of reaching it as keys.
+constexpr std::uint32_t kKeysHeardMs = 1000;
 
 // The beeper: an 800 Hz square wave for 0.22 s, at a gentle volume.
 constexpr int kBeepHertz = 800;
@@ -131,14 +140,35 @@ std::vector<std::int16_t> beepSamples(int sampleRate) {
   throw std::runtime_error("cannot open the window: " + why);
 }
 
+std::optional<sdl::Arrow> arrowOf(sdl::KeyName key) {
+  switch (key) {
+    case sdl::KeyName::Left: return sdl::Arrow::Left;
+    case sdl::KeyName::Right: return sdl::Arrow::Right;
+    case sdl::KeyName::Up: return sdl::Arrow::Up;
+    case sdl::KeyName::Down: return sdl::Arrow::Down;
+    default: return std::nullopt;
+  }
+}
+
 // The devices that can hold a joystick button down.
-enum class Source : std::size_t { Mouse, Keyboard, Gamepad };
+enum class Source : std::size_t { Mouse, Keyboard, Gamepad, Joystick, Touch, Count };
 
 struct Gamepad {
   SDL_GameController* controller = nullptr;
   int x = 0, y = 0;  // left stick, SDL's axis units
   std::array<bool, 2> held{};
 };
+
+// A joystick SDL has no gamepad mapping for: a flight stick, an arcade
+// stick, an old analogue one on a USB adapter.
+struct Joystick {
+  SDL_Joystick* joystick = nullptr;
+  int x = 0, y = 0;  // first two axes, SDL's axis units
+  std::array<bool, 2> held{};
+};
+
+// Where the presses of one held arrow key go (decided when it goes down).
+enum class ArrowHold { None, ToProgram, ToStick };
 
 class SdlHost final : public Host {
  public:
@@ -167,14 +197,25 @@ class SdlHost final : public Host {
   void handle(const SDL_Event& event);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void handleKey(const SDL_KeyboardEvent& event);
+  void handleArrow(sdl::Arrow arrow, const SDL_KeyboardEvent& event, const sdl::KeyAction& action);
+  void queueKey(std::string key);
+  bool programReadsKeys(std::uint32_t ms) const;
+  void advanceKeyboardStick(std::uint32_t ms);
   void handleMouseAt(int x, int y);
   void handleMouseButton(const SDL_MouseButtonEvent& event);
   void handleGamepadAdded(int deviceIndex);
   void handleGamepadRemoved(SDL_JoystickID id);
   void handleGamepadAxis(const SDL_ControllerAxisEvent& event);
   void handleGamepadButton(const SDL_ControllerButtonEvent& event);
+  void handleJoystickAdded(int deviceIndex);
+  void handleJoystickRemoved(SDL_JoystickID id);
+  void handleJoystickAxis(const SDL_JoyAxisEvent& event);
+  void handleJoystickButton(const SDL_JoyButtonEvent& event);
+  void handleFinger(const SDL_TouchFingerEvent& event);
+  void applyTouchButtons(std::uint32_t ms);
   void setButton(Button button, Source source, bool down);
   void setGamepadButtons();
+  void setJoystickButtons();
   void toggleFullscreen();
 
   void sleepUntilDue(VirtualNs frameAt);
@@ -188,8 +229,13 @@ class SdlHost final : public Host {
 
   sdl::StickSources stick_;
   std::array<sdl::ButtonLatch, 2> latches_{};
-  std::array<std::array<bool, 3>, 2> buttonSources_{};  // [button][Source]
+  std::array<std::array<bool, static_cast<std::size_t>(Source::Count)>, 2> buttonSources_{};
   std::map<SDL_JoystickID, Gamepad> gamepads_;
+  std::map<SDL_JoystickID, Joystick> joysticks_;
+  sdl::TouchGestures touch_;
+  sdl::KeyboardStick keyboardStick_;
+  std::array<ArrowHold, 4> arrowHolds_{};  // [Arrow]
+  std::optional<std::uint32_t> lastKeyPollMs_;
   std::deque<std::string> keys_;
   bool cursorShown_ = true;
   bool closed_ = false;
@@ -226,7 +272,8 @@ SdlHost::SdlHost(const WindowOptions& options) {
     throw;
   }
   std::signal(SIGHUP, noteHangUp);
-  // Gamepads are a bonus: without the subsystem the mouse and keys remain.
+  // Gamepads and joysticks are a bonus: without the subsystem the mouse and
+  // keys remain.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (!options.mute) openAudio();
   pacer_ = sdl::Pacer(realNow());
@@ -247,6 +294,8 @@ SdlHost::~SdlHost() {
 void SdlHost::closeSdl() {
   for (auto& [id, pad] : gamepads_) SDL_GameControllerClose(pad.controller);
   gamepads_.clear();
+  for (auto& [id, stick] : joysticks_) SDL_JoystickClose(stick.joystick);
+  joysticks_.clear();
   if (audio_ != 0) SDL_CloseAudioDevice(audio_);
   audio_ = 0;
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -268,6 +317,11 @@ void SdlHost::openVideo(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, kWindowTitle);
+  // A finger is read as a finger (touch events), so the mouse events SDL
+  // would make from it, and touch events made from the mouse, would count
+  // one action twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     cannotOpen(std::string(SDL_GetError()) + " (is there a desktop? --script runs without one)");
   }
@@ -328,6 +382,7 @@ void SdlHost::beforeInput(VirtualNs now) {
 
 RawStick SdlHost::readJoystick(VirtualNs now) {
   beforeInput(now);
+  advanceKeyboardStick(SDL_GetTicks());
   const RawStick reading = stick_.reading();
   if (recorder_) recorder_->stickRead(now, reading);
   return reading;
@@ -335,6 +390,7 @@ RawStick SdlHost::readJoystick(VirtualNs now) {
 
 bool SdlHost::buttonDown(Button button, VirtualNs now) {
   beforeInput(now);
+  applyTouchButtons(SDL_GetTicks());
   const bool down = latches_[indexOf(button)].read(SDL_GetTicks());
   if (recorder_) recorder_->buttonRead(now, button, down);
   return down;
@@ -342,6 +398,7 @@ bool SdlHost::buttonDown(Button button, VirtualNs now) {
 
 std::string SdlHost::pollKey(VirtualNs now) {
   beforeInput(now);
+  lastKeyPollMs_ = SDL_GetTicks();
   if (keys_.empty()) return {};
   std::string key = std::move(keys_.front());
   keys_.pop_front();
@@ -359,6 +416,9 @@ void SdlHost::pumpEvents() {
   lastPump_ = realNow();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
+  const std::uint32_t ms = SDL_GetTicks();
+  advanceKeyboardStick(ms);
+  applyTouchButtons(ms);
   if (hangUpSeen) closed_ = true;
 }
 
@@ -369,18 +429,30 @@ void SdlHost::handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: handleKey(event.key); break;
     case SDL_TEXTINPUT:
-      for (std::string& key : sdl::textInputKeys(event.text.text)) {
-        if (keys_.size() < kMaxWaitingKeys) keys_.push_back(std::move(key));
-      }
+      for (std::string& key : sdl::textInputKeys(event.text.text)) queueKey(std::move(key));
       break;
-    case SDL_MOUSEMOTION: handleMouseAt(event.motion.x, event.motion.y); break;
+    case SDL_MOUSEMOTION:
+      // A finger's moves come as touch events; SDL's own mouse copies of
+      // them are marked.
+      if (event.motion.which != SDL_TOUCH_MOUSEID) handleMouseAt(event.motion.x, event.motion.y);
+      break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: handleMouseButton(event.button); break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.which != SDL_TOUCH_MOUSEID) handleMouseButton(event.button);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: handleFinger(event.tfinger); break;
     case SDL_CONTROLLERDEVICEADDED: handleGamepadAdded(event.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: handleGamepadRemoved(event.cdevice.which); break;
     case SDL_CONTROLLERAXISMOTION: handleGamepadAxis(event.caxis); break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: handleGamepadButton(event.cbutton); break;
+    case SDL_JOYDEVICEADDED: handleJoystickAdded(event.jdevice.which); break;
+    case SDL_JOYDEVICEREMOVED: handleJoystickRemoved(event.jdevice.which); break;
+    case SDL_JOYAXISMOTION: handleJoystickAxis(event.jaxis); break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: handleJoystickButton(event.jbutton); break;
     default: break;
   }
 }
@@ -398,26 +470,68 @@ void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
 
 void SdlHost::handleKey(const SDL_KeyboardEvent& event) {
   const sdl::KeyName name = keyNameOf(event.keysym);
+  const sdl::KeyAction action = sdl::keyPressAction(name, event.repeat != 0);
+  if (const auto arrow = arrowOf(name)) return handleArrow(*arrow, event, action);
   if (event.type == SDL_KEYUP) {
     if (const auto button = sdl::buttonOfKey(name)) setButton(*button, Source::Keyboard, false);
     return;
   }
-  const sdl::KeyAction action = sdl::keyPressAction(name, event.repeat != 0);
   switch (action.kind) {
-    case sdl::KeyAction::Kind::Key:
-      if (keys_.size() < kMaxWaitingKeys) keys_.push_back(action.key);
-      break;
+    case sdl::KeyAction::Kind::Key: queueKey(action.key); break;
     case sdl::KeyAction::Kind::Button: setButton(action.button, Source::Keyboard, true); break;
     case sdl::KeyAction::Kind::ToggleFullscreen: toggleFullscreen(); break;
     case sdl::KeyAction::Kind::Nothing: break;
   }
 }
 
+void SdlHost::queueKey(std::string key) {
+  if (keys_.size() < kMaxWaitingKeys) keys_.push_back(std::move(key));
+}
+
+bool SdlHost::programReadsKeys(std::uint32_t ms) const {
+  // Signed: a key's own time may be a little before the last poll.
+  return lastKeyPollMs_ && static_cast<std::int64_t>(ms) - *lastKeyPollMs_ <= kKeysHeardMs;
+}
+
+// An arrow key held down either steps the star, as the program's own key
+// (every screen with the star reads keys), or, while the program reads no
+// keys (the title, the calibration screens), moves the keyboard stick; never
+// both, so that arrows held during calibration do not also walk the star
+// off once the menu is up.
+void SdlHost::handleArrow(sdl::Arrow arrow, const SDL_KeyboardEvent& event,
+                          const sdl::KeyAction& action) {
+  ArrowHold& hold = arrowHolds_[static_cast<std::size_t>(arrow)];
+  if (event.type == SDL_KEYUP) {
+    if (hold == ArrowHold::ToStick) {
+      keyboardStick_.release(arrow, event.timestamp);
+      stick_.moved(sdl::kKeyboardStick, keyboardStick_.reading());
+    }
+    hold = ArrowHold::None;
+    return;
+  }
+  if (hold == ArrowHold::None) {
+    hold = programReadsKeys(event.timestamp) ? ArrowHold::ToProgram : ArrowHold::ToStick;
+    if (hold == ArrowHold::ToStick) {
+      // It takes over where the star is, in whatever device's units.
+      if (!stick_.steering(sdl::kKeyboardStick)) keyboardStick_.placeAt(stick_.reading());
+      keyboardStick_.press(arrow, event.timestamp);
+      stick_.moved(sdl::kKeyboardStick, keyboardStick_.reading());
+    }
+  }
+  if (hold == ArrowHold::ToProgram) queueKey(action.key);  // the press and its repeats
+}
+
+void SdlHost::advanceKeyboardStick(std::uint32_t ms) {
+  if (!keyboardStick_.held()) return;
+  keyboardStick_.advance(ms);
+  stick_.moved(sdl::kKeyboardStick, keyboardStick_.reading());
+}
+
 void SdlHost::handleMouseAt(int x, int y) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   const sdl::PixelRect picture = sdl::letterbox(w, h);
-  stick_.mouseMoved(sdl::windowToScreen(x, y, picture));
+  stick_.moved(sdl::kMouse, sdl::windowToScreen(x, y, picture));
   // The star is the pointer over the picture; over the bars the desktop's
   // own pointer shows where the mouse is.
   const bool showCursor = !sdl::insidePicture(x, y, picture);
@@ -437,7 +551,8 @@ void SdlHost::handleMouseButton(const SDL_MouseButtonEvent& event) {
 void SdlHost::setButton(Button button, Source source, bool down) {
   auto& sources = buttonSources_[indexOf(button)];
   sources[static_cast<std::size_t>(source)] = down;
-  latches_[indexOf(button)].set(sources[0] || sources[1] || sources[2], SDL_GetTicks());
+  const bool anyDown = std::any_of(sources.begin(), sources.end(), [](bool d) { return d; });
+  latches_[indexOf(button)].set(anyDown, SDL_GetTicks());
 }
 
 void SdlHost::handleGamepadAdded(int deviceIndex) {
@@ -457,7 +572,7 @@ void SdlHost::handleGamepadRemoved(SDL_JoystickID id) {
   SDL_GameControllerClose(found->second.controller);
   gamepads_.erase(found);
   setGamepadButtons();  // a gamepad pulled out lets its buttons go
-  stick_.gamepadUnplugged();
+  stick_.unplugged(sdl::gamepadDevice(id));
 }
 
 void SdlHost::handleGamepadAxis(const SDL_ControllerAxisEvent& event) {
@@ -471,8 +586,8 @@ void SdlHost::handleGamepadAxis(const SDL_ControllerAxisEvent& event) {
   } else {
     return;
   }
-  stick_.gamepadMoved(
-      {sdl::axisToScreen(pad.x, kScreenWidth), sdl::axisToScreen(pad.y, kScreenHeight)});
+  stick_.moved(sdl::gamepadDevice(event.which),
+               {sdl::axisToScreen(pad.x, kScreenWidth), sdl::axisToScreen(pad.y, kScreenHeight)});
 }
 
 void SdlHost::handleGamepadButton(const SDL_ControllerButtonEvent& event) {
@@ -490,6 +605,88 @@ void SdlHost::setGamepadButtons() {
     bool held = false;
     for (const auto& [id, pad] : gamepads_) held = held || pad.held[indexOf(button)];
     setButton(button, Source::Gamepad, held);
+  }
+}
+
+void SdlHost::handleJoystickAdded(int deviceIndex) {
+  // A gamepad comes as a joystick too; it is read through its mapping.
+  if (SDL_IsGameController(deviceIndex)) return;
+  SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
+  if (joystick == nullptr) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+  if (joysticks_.count(id) != 0) {
+    SDL_JoystickClose(joystick);  // already open: SDL counts opens
+    return;
+  }
+  joysticks_[id].joystick = joystick;
+}
+
+void SdlHost::handleJoystickRemoved(SDL_JoystickID id) {
+  const auto found = joysticks_.find(id);
+  if (found == joysticks_.end()) return;
+  SDL_JoystickClose(found->second.joystick);
+  joysticks_.erase(found);
+  setJoystickButtons();
+  stick_.unplugged(sdl::joystickDevice(id));
+}
+
+void SdlHost::handleJoystickAxis(const SDL_JoyAxisEvent& event) {
+  const auto found = joysticks_.find(event.which);
+  if (found == joysticks_.end()) return;  // a gamepad's own axes, or one we do not hold
+  Joystick& stick = found->second;
+  if (event.axis == 0) {
+    stick.x = event.value;
+  } else if (event.axis == 1) {
+    stick.y = event.value;
+  } else {
+    return;
+  }
+  stick_.moved(sdl::joystickDevice(event.which),
+               {sdl::axisToJoystick(stick.x), sdl::axisToJoystick(stick.y)});
+}
+
+void SdlHost::handleJoystickButton(const SDL_JoyButtonEvent& event) {
+  const auto found = joysticks_.find(event.which);
+  if (found == joysticks_.end() || event.button > 1) return;
+  // The first button is the bottom (fire) button, the second the top one.
+  found->second.held[event.button] = event.state == SDL_PRESSED;
+  setJoystickButtons();
+}
+
+void SdlHost::setJoystickButtons() {
+  for (const Button button : {Button::Bottom, Button::Top}) {
+    bool held = false;
+    for (const auto& [id, stick] : joysticks_) held = held || stick.held[indexOf(button)];
+    setButton(button, Source::Joystick, held);
+  }
+}
+
+void SdlHost::handleFinger(const SDL_TouchFingerEvent& event) {
+  // Touch made from the mouse, and touchpads, whose fingers are not over
+  // the picture, are the mouse's business.
+  if (event.touchId == SDL_MOUSE_TOUCHID) return;
+  const SDL_TouchDeviceType type = SDL_GetTouchDeviceType(event.touchId);
+  if (type == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE || type == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE) {
+    return;
+  }
+  const sdl::FingerId finger{event.touchId, event.fingerId};
+  if (event.type == SDL_FINGERDOWN) touch_.fingerDown(finger, event.timestamp);
+  if (touch_.steers(finger)) {
+    // x and y are fractions of the window; the mouse's letterbox applies.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const int x = static_cast<int>(std::floor(event.x * static_cast<float>(w)));
+    const int y = static_cast<int>(std::floor(event.y * static_cast<float>(h)));
+    stick_.moved(sdl::kTouch, sdl::windowToScreen(x, y, sdl::letterbox(w, h)));
+  }
+  if (event.type == SDL_FINGERUP) touch_.fingerUp(finger, event.timestamp);
+  applyTouchButtons(event.timestamp);
+}
+
+void SdlHost::applyTouchButtons(std::uint32_t ms) {
+  touch_.tick(ms);
+  for (const sdl::ButtonChange& change : touch_.takeChanges()) {
+    setButton(change.button, Source::Touch, change.down);
   }
 }
 

@@ -1,51 +1,114 @@
 #pragma once
 // The raw joystick reading, from whichever device moved last: the mouse
-// (its screen pixel) or a gamepad's left stick (on the same 0..319,
-// 0..199 range). Pure state, no SDL.
+// (its screen pixel), a gamepad's left stick (on the same 0..319, 0..199
+// range), any other joystick (its first two axes on 0..1000), a finger on
+// the window (its screen pixel) or the keyboard stick. Pure state, no SDL.
 //
-// A gamepad stick at rest still trembles by a unit or two, which must not
-// take the pointer away from the mouse: the gamepad takes over only when
-// its reading has left the one it had when the mouse last moved by more
-// than kGamepadWake units on an axis.
+// A stick at rest still trembles by a unit or two, which must not take the
+// pointer away from the device in use: a gamepad or joystick takes over
+// only when its reading has left the one it had when it last lost the star
+// (or, plugged in since, its centre) by more than its wake distance on an
+// axis. The mouse, a finger and the keyboard stick only move when moved.
 
+#include <algorithm>
+#include <compare>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 
 #include "platform/host.hpp"
+#include "platform/screen_memory.hpp"
 
 namespace cw::sdl {
 
+// The raw range of a joystick that is not a gamepad: its axes scaled
+// linearly onto 0..kJoystickMax, so that the calibration screens really
+// calibrate it.
+constexpr int kJoystickMax = 1000;
+
+struct StickDevice {
+  enum class Kind { Mouse, Keyboard, Touch, Gamepad, Joystick };
+  Kind kind = Kind::Mouse;
+  std::int32_t id = 0;  // SDL's instance id of a gamepad or joystick
+  friend auto operator<=>(const StickDevice&, const StickDevice&) = default;
+};
+
+constexpr StickDevice kMouse{StickDevice::Kind::Mouse, 0};
+constexpr StickDevice kKeyboardStick{StickDevice::Kind::Keyboard, 0};
+constexpr StickDevice kTouch{StickDevice::Kind::Touch, 0};
+constexpr StickDevice gamepadDevice(std::int32_t id) { return {StickDevice::Kind::Gamepad, id}; }
+constexpr StickDevice joystickDevice(std::int32_t id) { return {StickDevice::Kind::Joystick, id}; }
+
 class StickSources {
  public:
-  static constexpr int kGamepadWake = 4;
+  static constexpr int kGamepadWake = 4;    // of 320 across
+  static constexpr int kJoystickWake = 12;  // of 1000 across: the same share
 
-  void mouseMoved(RawStick at) {
-    mouse_ = at;
-    gamepadActive_ = false;
-    gamepadAtRest_ = gamepad_;
+  StickSources() { devices_[kMouse] = {centreOf(kMouse), centreOf(kMouse)}; }
+
+  void moved(StickDevice device, RawStick at) {
+    const auto [entry, added] =
+        devices_.try_emplace(device, Device{centreOf(device), centreOf(device)});
+    Device& d = entry->second;
+    d.at = at;
+    if (device == active_ || awake(device, d)) takeOver(device);
   }
 
-  void gamepadMoved(RawStick at) {
-    gamepad_ = at;
-    if (std::abs(at.x - gamepadAtRest_.x) > kGamepadWake ||
-        std::abs(at.y - gamepadAtRest_.y) > kGamepadWake) {
-      gamepadActive_ = true;
+  // Pulled out: the device that steered before it steers again (the mouse
+  // if that one is gone too). SDL centres a removed stick just before,
+  // which must not leave the star mid-screen.
+  void unplugged(StickDevice device) {
+    devices_.erase(device);
+    if (active_ != device) return;
+    active_ = devices_.count(previous_) != 0 ? previous_ : kMouse;
+    restAllBut(active_);
+  }
+
+  RawStick reading() const { return devices_.at(active_).at; }
+  bool steering(StickDevice device) const { return active_ == device; }
+
+ private:
+  struct Device {
+    RawStick at;
+    RawStick atRest;  // where it was when it last lost the star
+  };
+
+  static RawStick centreOf(StickDevice device) {
+    if (device.kind == StickDevice::Kind::Joystick) return {kJoystickMax / 2, kJoystickMax / 2};
+    return {kScreenWidth / 2, kScreenHeight / 2};
+  }
+
+  static int wakeOf(StickDevice device) {
+    switch (device.kind) {
+      case StickDevice::Kind::Gamepad: return kGamepadWake;
+      case StickDevice::Kind::Joystick: return kJoystickWake;
+      default: return 0;
     }
   }
 
-  // A gamepad was pulled out: the mouse steers again. SDL centres a removed
-  // gamepad's stick just before, which must not leave the star mid-screen.
-  void gamepadUnplugged() {
-    gamepadActive_ = false;
-    gamepadAtRest_ = gamepad_;
+  static bool awake(StickDevice device, const Device& d) {
+    const int wake = wakeOf(device);
+    return std::abs(d.at.x - d.atRest.x) > wake || std::abs(d.at.y - d.atRest.y) > wake;
   }
 
-  RawStick reading() const { return gamepadActive_ ? gamepad_ : mouse_; }
+  void takeOver(StickDevice device) {
+    if (device != active_) {
+      previous_ = active_;
+      active_ = device;
+    }
+    // Each move of the device in use is where the others were let rest.
+    restAllBut(device);
+  }
 
- private:
-  RawStick mouse_{kScreenWidth / 2, kScreenHeight / 2};
-  RawStick gamepad_{kScreenWidth / 2, kScreenHeight / 2};
-  RawStick gamepadAtRest_{kScreenWidth / 2, kScreenHeight / 2};
-  bool gamepadActive_ = false;
+  void restAllBut(StickDevice device) {
+    for (auto& [other, d] : devices_) {
+      if (other != device) d.atRest = d.at;
+    }
+  }
+
+  std::map<StickDevice, Device> devices_;
+  StickDevice active_ = kMouse;
+  StickDevice previous_ = kMouse;
 };
 
 }  // namespace cw::sdl

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,47 @@ void moveMouseForTests(int x, int y) {
   event.type = SDL_MOUSEMOTION;
   event.motion.x = x;
   event.motion.y = y;
+  SDL_PushEvent(&event);
+}
+
+void pressKeyForTests(int sdlKeycode, bool down, bool repeat) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym.sym = sdlKeycode;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(sdlKeycode);
+  event.key.keysym.mod = KMOD_NUM;
+  SDL_PushEvent(&event);
+}
+
+void touchForTests(FingerAction action, long long touch, long long finger, float x, float y) {
+  SDL_Event event{};
+  event.type = action == FingerAction::Down ? SDL_FINGERDOWN
+               : action == FingerAction::Up ? SDL_FINGERUP
+                                            : SDL_FINGERMOTION;
+  event.tfinger.touchId = touch;
+  event.tfinger.fingerId = finger;
+  event.tfinger.x = x;
+  event.tfinger.y = y;
+  event.tfinger.pressure = action == FingerAction::Up ? 0.0F : 1.0F;
+  SDL_PushEvent(&event);
+}
+
+void mouseFromTouchForTests(int x, int y, bool down) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.which = SDL_TOUCH_MOUSEID;
+  event.motion.x = x;
+  event.motion.y = y;
+  SDL_PushEvent(&event);
+  event = SDL_Event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.which = SDL_TOUCH_MOUSEID;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.button.x = x;
+  event.button.y = y;
   SDL_PushEvent(&event);
 }
 
@@ -59,6 +101,48 @@ void VirtualGamepad::unplug() {
   SDL_JoystickClose(joystickOf(joystick_));
   joystick_ = nullptr;
   SDL_JoystickDetachVirtual(deviceIndex_);
+}
+
+VirtualJoystick::VirtualJoystick(int buttons) {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
+  desc.naxes = 2;
+  desc.nbuttons = static_cast<Uint16>(buttons);
+  desc.name = "Test flight stick";
+  deviceIndex_ = SDL_JoystickAttachVirtualEx(&desc);
+  if (deviceIndex_ < 0)
+    throw std::runtime_error(std::string("no virtual joystick: ") + SDL_GetError());
+  joystick_ = SDL_JoystickOpen(deviceIndex_);
+  if (joystick_ == nullptr) {
+    SDL_JoystickDetachVirtual(deviceIndex_);
+    throw std::runtime_error(std::string("cannot open the virtual joystick: ") + SDL_GetError());
+  }
+}
+
+VirtualJoystick::~VirtualJoystick() { unplug(); }
+
+void VirtualJoystick::setAxes(int x, int y) {
+  SDL_JoystickSetVirtualAxis(joystickOf(joystick_), 0, static_cast<Sint16>(x));
+  SDL_JoystickSetVirtualAxis(joystickOf(joystick_), 1, static_cast<Sint16>(y));
+}
+
+void VirtualJoystick::setButton(int button, bool down) {
+  SDL_JoystickSetVirtualButton(joystickOf(joystick_), button, down ? 1 : 0);
+}
+
+void VirtualJoystick::unplug() {
+  if (joystick_ == nullptr) return;
+  SDL_JoystickClose(joystickOf(joystick_));
+  joystick_ = nullptr;
+  SDL_JoystickDetachVirtual(deviceIndex_);
+}
+
+int VirtualJoystick::axisFor(int raw) {
+  // The smallest axis value whose reading is `raw`: the inverse of the
+  // host's (axis + 32768) * 1000 / 65535.
+  const long long shifted = (static_cast<long long>(raw) * 65535 + 999) / 1000;
+  return static_cast<int>(std::clamp<long long>(shifted - 32768, -32768, 32767));
 }
 
 }  // namespace cw::sdl

@@ -1,8 +1,9 @@
 #pragma once
 // Input devices made in software, for tests that drive the window host
-// without a desktop: a mouse moved by the test, and a gamepad plugged in
-// and pulled out at will, its left stick and two face buttons set by the
-// test. Test use only; the program never makes them.
+// without a desktop: a mouse moved by the test, keys, fingers on a touch
+// screen, and a gamepad or a joystick plugged in and pulled out at will,
+// its stick and buttons set by the test. Test use only; the program never
+// makes them.
 
 #include "platform/host.hpp"
 
@@ -16,6 +17,20 @@ void useHeadlessVideoForTests();
 // The mouse moves to (x, y) in the window's coordinates, as the desktop
 // reports it; the host sees it at its next look at the event queue.
 void moveMouseForTests(int x, int y);
+
+// A key of the keyboard goes down (or, `down` false, up), as the desktop
+// reports it; `repeat` for the keyboard's auto-repeat.
+void pressKeyForTests(int sdlKeycode, bool down, bool repeat = false);
+
+// A finger on the window: it lands, moves or lifts at (x, y), fractions
+// of the window's width and height, as a touch screen reports it. Finger
+// `finger` of touch device `touch`.
+enum class FingerAction { Down, Move, Up };
+void touchForTests(FingerAction action, long long touch, long long finger, float x, float y);
+
+// The mouse events SDL makes from a touch, marked as such: the host must
+// not count them.
+void mouseFromTouchForTests(int x, int y, bool down);
 
 class VirtualGamepad {
  public:
@@ -36,6 +51,31 @@ class VirtualGamepad {
  private:
   int deviceIndex_ = -1;
   void* joystick_ = nullptr;  // SDL_Joystick, kept out of this header
+};
+
+// A joystick that SDL has no gamepad mapping for: a flight stick with two
+// axes and `buttons` buttons.
+class VirtualJoystick {
+ public:
+  // Plugs it in; the window host must exist. Throws std::runtime_error
+  // when SDL cannot make one.
+  explicit VirtualJoystick(int buttons = 2);
+  ~VirtualJoystick();  // pulls it out, if still in
+  VirtualJoystick(const VirtualJoystick&) = delete;
+  VirtualJoystick& operator=(const VirtualJoystick&) = delete;
+
+  // The first two axes in SDL's units (-32768..32767), button 0 or 1.
+  // They reach the host at its next look at the event queue.
+  void setAxes(int x, int y);
+  void setButton(int button, bool down);
+  void unplug();
+
+  // The axis value that reads as `raw` on the host's 0..1000 range.
+  static int axisFor(int raw);
+
+ private:
+  int deviceIndex_ = -1;
+  void* joystick_ = nullptr;  // SDL_Joystick
 };
 
 }  // namespace cw::sdl

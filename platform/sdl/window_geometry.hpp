@@ -68,6 +68,13 @@ constexpr int axisToScreen(int axis, int cells) {
   return static_cast<int>(shifted * cells / 65536);
 }
 
+// A joystick axis (-32768..32767) as the old analogue joystick's reading:
+// linear onto 0..1000 (a stick at rest reads 500).
+constexpr int axisToJoystick(int axis) {
+  const std::int64_t shifted = std::clamp(axis, -32768, 32767) + 32768;  // 0..65535
+  return static_cast<int>(shifted * 1000 / 65535);
+}
+
 // The window's starting size: `scale` times the screen's width and a 4:3
 // height (scale 4 gives 1280 x 960: 4x across, 4.8x down). Scale 0 picks
 // the largest whole scale up to 4 that fits the desktop with room for the
