@@ -71,7 +71,9 @@ class KeyboardStick {
   }
 
   RawStick reading() const {
-    return {static_cast<int>(std::floor(x_)), static_cast<int>(std::floor(y_))};
+    // The pieces of a hold may add up to a hair less than the whole.
+    constexpr double kHair = 1e-6;
+    return {static_cast<int>(std::floor(x_ + kHair)), static_cast<int>(std::floor(y_ + kHair))};
   }
 
  private:
