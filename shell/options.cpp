@@ -252,8 +252,8 @@ std::string optionsHelp() {
 
 constexpr std::string_view kAbout = R"(Usage: crayonwhirligig [OPTION]...
 A drawing program for young children: a flashing star steered with the
-mouse, a gamepad or the arrow keys, a menu of drawing tools, stamps and
-pictures, and pictures saved to a folder.
+mouse, a joystick, a finger or the arrow keys, a menu of drawing tools,
+stamps and pictures, and pictures saved to a folder.
 
 Options:
 )";
@@ -274,9 +274,13 @@ constexpr std::string_view kControlsHelp = R"(
 Controls:
   Move the mouse to steer the star; the left button is the bottom (pick)
   button, the right button the top (flip to the pad and back) button.
-  The arrow keys move the star one pixel at a time.
+  The arrow keys move the star one pixel at a time; on the calibration
+  screens, held, they move it like a joystick (Left+Up, then Right+Down).
   Page Down is the bottom button and Page Up the top button. A gamepad's
-  left stick steers, A is the bottom button and B the top button.
+  left stick steers, A is the bottom button and B the top button; any other
+  joystick steers with its stick and its first two buttons. On a touch
+  screen a finger steers and holds the bottom button; a two-finger tap is
+  the top button.
   F11 switches full screen. Closing the window keeps the drawing.
 )";
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # End-to-end test of the window: starts the real program in a real X window
 # under Xvfb, steers it with xdotool as a child would (mouse, keys, the
-# Page Down button key, a resize), and compares screenshots of the window
-# with what the screen memory holds at that point. The screen memory comes
+# Page Down button key, a resize), then as a parent with only a keyboard
+# would (held arrows through the calibration), and compares screenshots of
+# the window with what the screen memory holds at that point. The screen memory comes
 # from the same inputs run through the script host, which draws the same
 # program into a PNG; the window must show exactly those pixels, in those
-# colours, in a 4:3 picture. At the end the recorded session is replayed
-# with --script and must give the same screen and the same files, and the
+# colours, in a 4:3 picture. At the end of each session its recording is
+# replayed with --script and must give the same screen and files, and the
 # program is closed by its close box, by SIGTERM and by SIGINT.
 #
 #   tests/e2e/run.sh [PROGRAM]      (default: build/crayonwhirligig)
@@ -233,6 +234,78 @@ sed 's|^quit$|png replay-last.png\nquit|' session.script >replay.script
   fail "the replayed session ends on another screen than the window showed"
 diff -r live-data replay-data >/dev/null || fail "the replayed session left other files"
 say "ok: the recorded session replays to the same screen and files"
+
+# ---- the keyboard alone ------------------------------------------------------
+# A parent without a mouse: held arrow keys move the keyboard stick through
+# the calibration screens (held past each corner, the readings are exactly
+# the mouse's corners above), Page Down presses; then, on the menu, each
+# arrow press is a one-pixel step: over the line tool's cell, a pick, Page
+# Up to the pad and a line.
+readonly kb_left=195 kb_up=159 kb_right=60 kb_down=30
+repeat_key() { for _ in $(seq "$2"); do echo "key <$1>"; done; }
+{
+  calibration_steps
+  echo "wait 3000"
+  echo "png ref/kb-menu.png"
+  repeat_key Left "$kb_left"
+  repeat_key Up "$kb_up"
+  printf 'wait 2000\npng ref/kb-over-line.png\nclick bottom\nwait 2000\npng ref/kb-line-cell.png\n'
+  printf 'click top\nwait 2000\npng ref/kb-pad.png\nclick bottom\nwait 1000\n'
+  repeat_key Right "$kb_right"
+  repeat_key Down "$kb_down"
+  printf 'wait 1000\nclick bottom\nwait 1000\npng ref/kb-line.png\nquit\n'
+} >kb-ref.script
+"$program" --script kb-ref.script --data-disk kb-ref-data >kb-ref.log 2>&1 ||
+  fail "the script host could not run the keyboard session (see $work/kb-ref.log)"
+
+log=$work/kb-live.log
+"$program" --data-disk kb-live-data --record kb-session.script \
+  --scale "$window_scale" 2>"$log" &
+pid=$!
+trap stop EXIT
+find_window
+# Each arrow press is its own key press; held keys only for the corners.
+arrows() { xdotool key --repeat "$2" --repeat-delay 15 "$1"; }
+hold_to_corner() {
+  xdotool keydown "$1" "$2"
+  sleep 4
+  xdotool keyup "$1" "$2"
+  xdotool key Next
+}
+expect_screen calibrate-1 "keyboard alone: the calibration screen" 30
+hold_to_corner Left Up
+expect_screen calibrate-2 "held arrows and Page Down pass the upper left corner"
+hold_to_corner Right Down
+expect_screen kb-menu "held arrows and Page Down pass the lower right corner: the menu"
+arrows Left "$kb_left"
+arrows Up "$kb_up"
+expect_screen kb-over-line "after calibration each arrow press moves the star one pixel"
+xdotool key Next
+expect_screen kb-line-cell "Page Down picks the line tool"
+xdotool key Prior
+expect_screen kb-pad "Page Up flips to the pad"
+xdotool key Next
+sleep 0.5
+arrows Right "$kb_right"
+arrows Down "$kb_down"
+sleep 0.5
+xdotool key Next
+expect_screen kb-line "a line drawn with the keys alone"
+trap - EXIT
+./close_window "$wid" || fail "could not send the window its close message"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "the keyboard session exited $status (see $log)"
+diff -r kb-ref-data kb-live-data >/dev/null ||
+  fail "the keyboard session kept another drawing than the script host"
+sed 's|^quit$|png kb-replay-last.png\nquit|' kb-session.script >kb-replay.script
+"$program" --script kb-replay.script --data-disk kb-replay-data >kb-replay.log 2>&1 ||
+  fail "the recorded keyboard session does not replay (see $work/kb-replay.log)"
+[ "$(differing_pixels ref/kb-line.png kb-replay-last.png)" = "0" ] ||
+  fail "the replayed keyboard session ends on another screen than the window showed"
+diff -r kb-live-data kb-replay-data >/dev/null ||
+  fail "the replayed keyboard session left other files"
+say "ok: the keyboard session kept its drawing and replays to the same screen and files"
 
 # SIGTERM (the desktop logging out), SIGINT (Ctrl+C in the terminal) and
 # SIGHUP (the terminal closed)
