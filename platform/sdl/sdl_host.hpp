@@ -1,7 +1,8 @@
 #pragma once
-// The window host: an SDL2 window showing the screen memory, the mouse, a
-// gamepad and the keyboard as the joystick and keys, the beeper, and pacing
-// by the virtual clock. Only files in this folder include SDL.
+// The window host: an SDL2 window showing the screen memory; the mouse,
+// gamepads, other joysticks, fingers on a touch screen and the keyboard as
+// the joystick and keys; the beeper; and pacing by the virtual clock. Only
+// files in this folder include SDL.
 
 #include <memory>
 #include <string>
