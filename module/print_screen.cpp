@@ -12,9 +12,9 @@ namespace {
 
 // The message stands where the program's dialogs put theirs.
 void tellTheChild(Machine& m, const PrintFailure& failure) {
+  beep(m);
   std::cerr << "crayonwhirligig: the picture was not printed: " << failure.detail << '\n';
   m.host.logEvent(m.clock.now, "print-failed " + failure.detail);
-  beep(m);
   setTextPosition(m, 22, 6);
   printText(m, failure.forChild + " press any key.");
   while (pollKey(m).empty()) {

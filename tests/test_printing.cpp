@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "module/print_page.hpp"
+#include "module/print_screen.hpp"
+#include "module/printers/printers.hpp"
+#include "platform/blocks.hpp"
+#include "platform/files.hpp"
+#include "platform/graphics.hpp"
+#include "platform/png.hpp"
+#include "storage/printer_menu.hpp"
+#include "tests/shell_fixture.hpp"
+#include "tests/storage_fixture.hpp"
+
+namespace cw {
+namespace {
+
+using shelltest::sameScreen;
+using shelltest::showsText;
+using storagetest::screenOf;
+
+// A printer that keeps what it was given: the page and the screen it was
+// made of.
+struct KeepingPrinter final : PrinterBackend {
+  const Machine* machine = nullptr;
+  std::vector<PageImage> pages;
+  std::vector<ScreenMemory> screens;
+  std::string print(const PageImage& page) override {
+    pages.push_back(page);
+    screens.push_back(machine->screen);
+    return "kept";
+  }
+};
+
+struct FailingPrinter final : PrinterBackend {
+  std::string print(const PageImage&) override {
+    throw PrintFailure{"Printer trouble,", "the test's printer is out of paper"};
+  }
+};
+
+int dotCount(const PageImage& page) {
+  int n = 0;
+  for (std::uint8_t d : page.dots) n += d;
+  return n;
+}
+
+ScreenMemory allColour(int colour) {
+  ScreenMemory s{};
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) putPixel(s, x, y, colour);
+  }
+  return s;
+}
+
+class PrinterMenuTest : public storagetest::StorageTest {
+ protected:
+  PrinterMenuTest() {
+    printer.machine = m.get();
+    p->printer = &printer;
+  }
+  KeepingPrinter printer;
+};
+
+TEST_F(PrinterMenuTest, TheMenuIsDrawnAsLaidOut) {
+  ASSERT_TRUE(run(showPrinterMenu, {"3"}));
+  const ScreenMemory& s = atKey(0);
+  const struct {
+    int row, column;
+    const char* text;
+  } texts[] = {{1, 13, "<Printer Menu>"},
+               {9, 8, "1 - Print Black on White"},
+               {12, 8, "2 - Print White on Black"},
+               {15, 8, "3 - Return to Main Menu"},
+               {25, 7, "<Press number (1-3) of choice>"}};
+  for (const auto& t : texts) EXPECT_TRUE(showsText(s, t.row, t.column, t.text));
+  // The two outlines in colour 2, the band between them colour 1 (off the texts).
+  const struct {
+    int x, y, colour;
+  } dots[] = {{0, 100, 2}, {319, 100, 2}, {7, 100, 2}, {312, 100, 2}, {20, 192, 2}, {1, 100, 1},
+              {6, 100, 1}, {313, 50, 1},  {50, 3, 1},  {8, 100, 0},   {311, 191, 0}};
+  for (const auto& d : dots) EXPECT_EQ(pixelAt(s, d.x, d.y), d.colour) << d.x << ", " << d.y;
+}
+
+TEST_F(PrinterMenuTest, OnlyOneToThreeChooseAndThreeReturnsAtOnceWithItsBox) {
+  ASSERT_TRUE(run(showPrinterMenu, {"0", "4", "9", "x", "<Left>", "<Enter>", "3"}));
+  EXPECT_TRUE(keyboard.keys.empty());
+  EXPECT_EQ(keyboard.beeps, 0);
+  EXPECT_TRUE(printer.pages.empty());
+  for (std::size_t k = 1; k < 7; ++k) EXPECT_TRUE(sameScreen(atKey(k), atKey(0)));
+  // Choice 3's box, (36, 107)-(276, 126), and the menu still up.
+  EXPECT_EQ(pixelAt(m->screen, 36, 107), 3);
+  EXPECT_EQ(pixelAt(m->screen, 276, 126), 3);
+  EXPECT_EQ(pixelAt(m->screen, 36, 106), 0);
+  EXPECT_TRUE(showsText(m->screen, 1, 13, "<Printer Menu>"));
+}
+
+TEST_F(PrinterMenuTest, AnythingTypedBeforeEnterCancelsThePrint) {
+  ASSERT_TRUE(run(showPrinterMenu, {"1", " ", "<Enter>", "2", "no", "<Enter>", "3"}));
+  EXPECT_TRUE(printer.pages.empty());
+  const ScreenMemory& asked = atKey(1);
+  EXPECT_TRUE(showsText(asked, 20, 4, "Press <Enter> when Printer ready."));
+  EXPECT_EQ(pixelAt(asked, 36, 59), 3);  // choice 1's box (36, 59)-(276, 78)
+  EXPECT_EQ(pixelAt(asked, 276, 78), 3);
+  // A fresh menu after each cancel: no box, no prompt.
+  EXPECT_TRUE(sameScreen(atKey(3), atKey(0)));
+  EXPECT_TRUE(sameScreen(atKey(7), atKey(0)));
+}
+
+TEST_F(PrinterMenuTest, ABlankPadPrintsBlankAsDrawnAndAllDotsInverted) {
+  ASSERT_TRUE(run(showPrinterMenu, {"1", "<Enter>", "2", "<Enter>", "3"}));
+  ASSERT_EQ(printer.pages.size(), 2u);
+  EXPECT_TRUE(sameScreen(printer.screens[0], allColour(0)));
+  EXPECT_TRUE(sameScreen(printer.screens[1], allColour(3)));
+  EXPECT_EQ(dotCount(printer.pages[0]), 0);
+  EXPECT_EQ(dotCount(printer.pages[1]), 1600 * 1200);
+  EXPECT_EQ(keyboard.events, (std::vector<std::string>{"print kept", "print kept"}));
+  // The menu is drawn afresh after each print.
+  EXPECT_TRUE(sameScreen(atKey(2), atKey(0)));
+  EXPECT_TRUE(sameScreen(screenOf(p->padImage), allColour(0)));
+}
+
+TEST_F(PrinterMenuTest, PrintingTwiceInvertedPrintsTheSamePadAndLeavesPadImageAlone) {
+  drawPad();
+  const std::vector<std::uint8_t> before(p->padImage.begin(), p->padImage.end());
+  ScreenMemory inverted = screenOf(p->padImage);
+  for (auto& b : inverted) b = static_cast<std::uint8_t>(~b);
+  ASSERT_TRUE(run(showPrinterMenu, {"2", "<Enter>", "2", "<Enter>", "1", "<Enter>", "3"}));
+  ASSERT_EQ(printer.screens.size(), 3u);
+  EXPECT_TRUE(sameScreen(printer.screens[0], inverted));
+  EXPECT_TRUE(sameScreen(printer.screens[1], inverted));
+  EXPECT_TRUE(sameScreen(printer.screens[2], screenOf(p->padImage)));
+  EXPECT_EQ(printer.pages[0].dots, printer.pages[1].dots);
+  EXPECT_EQ(std::vector<std::uint8_t>(p->padImage.begin(), p->padImage.end()), before);
+}
+
+TEST_F(PrinterMenuTest, AFailingPrinterBeepsSaysSoWaitsForAKeyAndTheMenuComesBack) {
+  FailingPrinter failing;
+  const struct {
+    const char* name;
+    PrinterBackend* printer;
+    std::string message;
+  } cases[] = {
+      {"a printer that fails", &failing, "Printer trouble, press any key."},
+      {"no printer at all", nullptr, "No printer here, press any key."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    p->printer = c.printer;
+    keyboard.beeps = 0;
+    keyboard.events.clear();
+    keyboard.screenAtKey.clear();
+    ASSERT_TRUE(run(showPrinterMenu, {"1", "<Enter>", "k", "3"}));
+    EXPECT_EQ(keyboard.beeps, 1);
+    const ScreenMemory& told = atKey(2);
+    EXPECT_TRUE(showsText(told, 22, 6, c.message));
+    EXPECT_EQ(pixelAt(told, 0, 0), 0) << "over the pad, not the menu";
+    EXPECT_TRUE(sameScreen(atKey(3), atKey(0)));
+    ASSERT_EQ(keyboard.events.size(), 2u);
+    EXPECT_EQ(keyboard.events[0], "beep");
+    EXPECT_TRUE(keyboard.events[1].starts_with("print-failed ")) << keyboard.events[1];
+  }
+}
+
+// --- the page ------------------------------------------------------------------
+
+TEST(PrintPage, EachColourPrintsAsItsOwnPatternAtTheFourToThreeShape) {
+  NullHost host;
+  Machine m(host);
+  for (int c = 0; c < 4; ++c) fillBox(m, 80 * c, 0, 80 * c + 79, 199, c);
+  const PageImage page = makePage(m.screen, builtInPrintSettings());
+  ASSERT_EQ(page.width, 1600);
+  ASSERT_EQ(page.height, 1200);
+  // Dots per colour stripe (400 x 1200 dots each).
+  int dots[4] = {};
+  for (int y = 0; y < page.height; ++y) {
+    for (int x = 0; x < page.width; ++x) dots[x / 400] += page.dotAt(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(dots[0], 0);
+  EXPECT_EQ(dots[3], 400 * 1200);
+  EXPECT_GT(dots[1], 0);
+  EXPECT_GT(dots[2], dots[1]) << "colour 2 prints darker than colour 1";
+  EXPECT_LT(dots[2], dots[3]);
+}
+
+TEST(PrintPage, SettingsComeFromTheModuleWhenTheyKeepTheShape) {
+  std::vector<std::uint8_t> module = {'X', 'L', 'R', '1', 10, 12};
+  for (int c = 0; c < 4; ++c) module.insert(module.end(), 8, static_cast<std::uint8_t>(c * 0x11));
+  const PrintSettings taken = printSettingsFrom(module);
+  EXPECT_EQ(taken.dotsAcross, 10);
+  EXPECT_EQ(taken.dotsDown, 12);
+  EXPECT_EQ(taken.patterns[2][0], 0x22);
+
+  const PrintSettings builtIn = builtInPrintSettings();
+  std::vector<std::uint8_t> squashed = module;
+  squashed[5] = 10;
+  const std::vector<std::uint8_t> cases[] = {squashed, std::vector<std::uint8_t>(400, 0x5A),
+                                             std::vector<std::uint8_t>(6, 0)};
+  for (const auto& bytes : cases) {
+    const PrintSettings s = printSettingsFrom(bytes);
+    EXPECT_EQ(s.dotsAcross, builtIn.dotsAcross);
+    EXPECT_EQ(s.dotsDown, builtIn.dotsDown);
+    EXPECT_EQ(s.patterns, builtIn.patterns);
+  }
+}
+
+TEST(PrintPage, TheProgramDisksModuleHoldsTheBuiltInSettings) {
+  NullHost host;
+  Machine m(host, DiskDrive(CW_BUILT_PROGRAM_DISK, {}, {}));
+  std::array<std::uint8_t, 422> module{};
+  loadImageFile(m, "xlr.sbr", module);
+  const PrintSettings fromDisk = printSettingsFrom(module);
+  const PrintSettings builtIn = builtInPrintSettings();
+  EXPECT_EQ(fromDisk.dotsAcross, builtIn.dotsAcross);
+  EXPECT_EQ(fromDisk.dotsDown, builtIn.dotsDown);
+  EXPECT_EQ(fromDisk.patterns, builtIn.patterns);
+}
+
+TEST(PrintPage, ThePngIsBlackDotsOnWhiteWithSquarePixels) {
+  ScreenMemory s{};
+  putPixel(s, 1, 2, 3);
+  const PageImage page = makePage(s, builtInPrintSettings());
+  const auto decoded = decodePng(pagePng(page));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->image.width, 1600);
+  EXPECT_EQ(decoded->image.height, 1200);
+  EXPECT_DOUBLE_EQ(decoded->pixelAspect, 1.0);
+  const auto at = [&](int x, int y) { return decoded->image.rgb[3 * (y * 1600 + x)]; };
+  EXPECT_EQ(at(5, 12), 0x00);  // the first dot of screen pixel (1, 2)
+  EXPECT_EQ(at(9, 17), 0x00);  // its last
+  EXPECT_EQ(at(10, 12), 0xFF);
+  EXPECT_EQ(at(5, 18), 0xFF);
+}
+
+// --- the desktop's printers ------------------------------------------------------
+
+PageImage smallPage() {
+  ScreenMemory s{};
+  putPixel(s, 0, 0, 3);
+  return makePage(s, builtInPrintSettings());
+}
+
+TEST(FilePrinter, NumbersItsPagesAndNeverOverwritesOne) {
+  TempDir dir;
+  const std::filesystem::path folder = dir / "prints";  // made by the first print
+  FilePrinter printer(folder);
+  EXPECT_EQ(printer.print(smallPage()), (folder / "print-0001.png").string());
+  writeTextFile(folder / "print-0007.png", "a parent's file");
+  writeTextFile(folder / "print-x.png", "not a number");
+  EXPECT_EQ(printer.print(smallPage()), (folder / "print-0008.png").string());
+  EXPECT_EQ(readFileBytes(folder / "print-0007.png").size(), 15u);
+  const auto page = readPng(folder / "print-0008.png");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->image.width, 1600);
+}
+
+TEST(FilePrinter, AFolderThatCannotBeMadeIsAFailureForTheChild) {
+  TempDir dir;
+  writeTextFile(dir / "file", "x");
+  FilePrinter printer(dir / "file" / "prints");
+  try {
+    printer.print(smallPage());
+    ADD_FAILURE() << "printed";
+  } catch (const PrintFailure& f) {
+    EXPECT_EQ(f.forChild, "Print not kept,");
+    EXPECT_NE(f.detail.find("prints"), std::string::npos) << f.detail;
+  }
+}
+
+TEST(PrinterChoice, ParsesWhatPrinterNames) {
+  using Kind = PrinterChoice::Kind;
+  const struct {
+    std::string text;
+    std::optional<Kind> kind;
+    std::string argument;
+  } cases[] = {
+      {"auto", Kind::Auto, ""},
+      {"lp", Kind::Lp, ""},
+      {"lp:Office Jet", Kind::Lp, "Office Jet"},
+      {"file:/tmp/p q", Kind::File, "/tmp/p q"},
+      {"file:", std::nullopt, ""},
+      {"lp:", std::nullopt, ""},
+      {"", std::nullopt, ""},
+      {"printer", std::nullopt, ""},
+      {"LP", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto choice = parsePrinterChoice(c.text);
+    EXPECT_EQ(choice ? std::optional(choice->kind) : std::nullopt, c.kind);
+    if (choice) {
+      EXPECT_EQ(choice->argument, c.argument);
+    }
+  }
+}
+
+TEST(PrinterChoice, TheAutoPrintsFolderIsBesideTheDataDisk) {
+  EXPECT_EQ(printsFolderBeside("/home/ann/Pictures/Crayonwhirligig"),
+            std::filesystem::path("/home/ann/Pictures/Crayonwhirligig prints"));
+  EXPECT_EQ(printsFolderBeside("/home/ann/Pictures/Crayonwhirligig/"),
+            std::filesystem::path("/home/ann/Pictures/Crayonwhirligig prints"));
+}
+
+// Fake `lp` and `lpstat` first on PATH: each writes its arguments, one a
+// line, into the folder and keeps a copy of the file it was given.
+class FakeLpTest : public ::testing::Test {
+ protected:
+  FakeLpTest() : oldPath(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    setenv("PATH", (bin.path().string() + ":" + oldPath).c_str(), 1);
+  }
+  ~FakeLpTest() override { setenv("PATH", oldPath.c_str(), 1); }
+
+  void fake(const std::string& name, const std::string& body) const {
+    const std::filesystem::path path = bin / name;
+    writeTextFile(path, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+  }
+  void fakeLp(int exitStatus, const std::string& says = "") const {
+    fake("lp", "printf '%s\\n' \"$@\" > \"" + (bin / "lp.args").string() +
+                   "\"\nfor last; do :; done\ncp \"$last\" \"" + (bin / "lp.page").string() +
+                   "\"\n" + (says.empty() ? "" : "echo '" + says + "' >&2\n") + "exit " +
+                   std::to_string(exitStatus) + "\n");
+  }
+  std::vector<std::string> lpArguments() const {
+    const std::vector<std::uint8_t> bytes = readFileBytes(bin / "lp.args");
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  TempDir bin;
+  std::string oldPath;
+};
+
+TEST_F(FakeLpTest, LpGetsThePageWithAnArgumentListAndTheFileIsRemovedAfter) {
+  fakeLp(0);
+  const struct {
+    std::string destination;
+    std::string where;
+    std::vector<std::string> before;  // the arguments before the page file
+  } cases[] = {
+      {"", "lp", {"-t", "Crayonwhirligig", "-o", "fit-to-page", "--"}},
+      {"Office; rm -rf ~",
+       "lp:Office; rm -rf ~",
+       {"-d", "Office; rm -rf ~", "-t", "Crayonwhirligig", "-o", "fit-to-page", "--"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    LpPrinter printer(c.destination);
+    EXPECT_EQ(printer.print(smallPage()), c.where);
+    std::vector<std::string> args = lpArguments();
+    ASSERT_EQ(args.size(), c.before.size() + 1);
+    const std::string file = args.back();
+    args.pop_back();
+    EXPECT_EQ(args, c.before);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the page file is removed";
+    const auto page = readPng(bin / "lp.page");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->image.width, 1600);
+    EXPECT_EQ(page->image.height, 1200);
+  }
+}
+
+TEST_F(FakeLpTest, ALpThatFailsOrIsMissingIsAFailureForTheChild) {
+  fakeLp(1, "lp: The printer or class does not exist.");
+  try {
+    LpPrinter("Nowhere").print(smallPage());
+    ADD_FAILURE() << "printed";
+  } catch (const PrintFailure& f) {
+    EXPECT_EQ(f.forChild, "Printer trouble,");
+    EXPECT_EQ(f.detail, "lp exited with status 1: lp: The printer or class does not exist.");
+  }
+  setenv("PATH", bin.path().string().c_str(), 1);
+  std::filesystem::remove(bin / "lp");
+  try {
+    LpPrinter().print(smallPage());
+    ADD_FAILURE() << "printed";
+  } catch (const PrintFailure& f) {
+    EXPECT_EQ(f.forChild, "No printer here,");
+  }
+}
+
+TEST_F(FakeLpTest, TheDefaultPrinterIsWhatLpstatNames) {
+  const struct {
+    const char* name;
+    std::string script;  // empty: no lpstat at all
+    std::optional<std::string> printer;
+  } cases[] = {
+      {"a default", "echo 'system default destination: Office_Jet'\n", "Office_Jet"},
+      {"none", "echo 'no system default destination'\nexit 1\n", std::nullopt},
+      {"no lpstat", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(bin / "lpstat");
+    if (!c.script.empty()) fake("lpstat", c.script);
+    if (c.script.empty()) setenv("PATH", bin.path().string().c_str(), 1);
+    EXPECT_EQ(systemDefaultPrinter(), c.printer);
+  }
+}
+
+// The whole program: --printer lp:DEST reaches lp, and the log says so.
+TEST_F(FakeLpTest, TheBinaryPrintsThroughLpWhenToldTo) {
+  fakeLp(0);
+  TempDir data, work;
+  const std::string script =
+      shelltest::calibrated() +
+      shelltest::stickAt(shelltest::cellPickX(10), shelltest::cellPickY(10)) +
+      "wait 50\nclick bottom\nwait 3000\n"
+      "key 1\nwait 500\nkey 1\nwait 500\nkey <Enter>\nwait 3000\n"
+      "key 3\nwait 3000\n";
+  writeTextFile(work / "print.script", script);
+  BinaryRun run;
+  run.workingDir = work.path();
+  run.environment = {{"PATH", bin.path().string() + ":" + oldPath}};
+  const ProcessResult r =
+      runBinary({"--script", "print.script", "--data-disk", data.path().string(), "--printer",
+                 "lp:Office", "--log", "log.txt"},
+                run);
+  EXPECT_EQ(r.exitCode, 0) << r.standardError;
+  EXPECT_NE(r.standardError.find("prints go to the printer Office"), std::string::npos)
+      << r.standardError;
+  const std::vector<std::uint8_t> log = readFileBytes(work / "log.txt");
+  EXPECT_NE(std::string(log.begin(), log.end()).find(" print lp:Office\n"), std::string::npos);
+  const std::vector<std::string> args = lpArguments();
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(args[0], "-d");
+  EXPECT_EQ(args[1], "Office");
+}
+
+}  // namespace
+}  // namespace cw
