@@ -22,6 +22,7 @@
 #include "platform/sdl/pictures_folder.hpp"  // no SDL: also without the window
 #include "shell/options.hpp"
 #include "shell/run.hpp"
+#include "storage/export/export.hpp"
 #ifdef CW_WITH_SDL
 #include "platform/sdl/sdl_host.hpp"
 #endif
@@ -218,6 +219,13 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
 #endif
 }
 
+// The data disk is only read: a missing one is reported, not made.
+int runExport(const Options& o) {
+  const fs::path data = o.dataDisk.empty() ? picturesFolder() : fs::path(o.dataDisk);
+  return cw::exportPictures(data, o.exportDir, cw::Colours{o.exportBackground, o.exportPalette},
+                            std::cout, std::cerr);
+}
+
 std::optional<std::string> environment(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
@@ -246,6 +254,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    if (!options.exportDir.empty()) return runExport(options);
     return options.script.empty() ? runWindow(options, argv[0]) : runScript(options, argv[0]);
   } catch (const cw::UsageError& e) {
     std::cerr << "crayonwhirligig: " << e.message << '\n';

@@ -63,6 +63,18 @@ void defineOptions(CLI::App& app, Options& o) {
         "a prints folder beside the data disk), lp, lp:PRINTER, or file:DIR (numbered PNG "
         "files); a script run's default is the prints folder",
         Where::Anywhere);
+  value("--export", o.exportDir, "DIR",
+        "write every saved picture of the data disk as a PNG file into DIR, and exit",
+        Where::CommandLineOnly);
+  app.add_option("--export-palette", o.exportPalette,
+                 "the palette of the exported pictures: 0 (green, red, brown) or 1 (cyan, "
+                 "magenta, white, the default)")
+      ->type_name("N")
+      ->check(CLI::Range(0, 1));
+  app.add_option("--export-background", o.exportBackground,
+                 "the background colour of the exported pictures, 0 to 15 (default 0, black)")
+      ->type_name("N")
+      ->check(CLI::Range(0, 15));
   value("--record", o.record, "FILE", "write the session as a script that --script replays",
         Where::CommandLineOnly);
   flag("--allow-headless-video", o.allowHeadlessVideo,
@@ -307,7 +319,7 @@ first input after the last step's time the program is closed. A malformed
 script is reported with its line number and nothing runs (exit status 2).
 
 Event log: one line per event, virtual milliseconds first:
-  1234 beep | save PATH | print PATH | fatal CODE MESSAGE |
+  1234 beep | save PATH | print PATH | print-failed WHY | fatal CODE MESSAGE |
   autosave-failed CODE MESSAGE
 )";
 

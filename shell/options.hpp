@@ -27,6 +27,9 @@ struct Options {
   int scale = 0;
   std::string record;
   std::string printer;  // --printer WHERE (module/printer.hpp); empty: the default
+  // --export DIR: the saved pictures as PNG files, in these colours, and nothing else.
+  std::string exportDir;
+  int exportPalette = 1, exportBackground = 0;
 };
 
 // A bad option, a bad settings line or an unreadable settings file: the

@@ -38,7 +38,12 @@ std::vector<std::uint8_t> readModuleSettings(std::span<const SourceLine> lines) 
     if (tokens.front().text == "dots") {
       const int across = a.number("dots across"), down = a.number("dots down");
       a.finish();
-      if (across < 1 || across > 255 || down < 1 || down > 255) a.fail("dots are 1 to 255");
+      // The screen's pixels are 1.2 times as tall as wide: only 5 across to
+      // 6 down keeps the picture's shape, and the program prints with its
+      // own settings otherwise (module/print_page.hpp).
+      if (across < 1 || across > 15 || across * 6 != down * 5) {
+        a.fail("dots keep the screen's shape: 5 across to 6 down, at most 15 across");
+      }
       dots = std::array<int, 2>{across, down};
     } else if (tokens.front().text == "pattern") {
       const int colour = a.number("colour");

@@ -8,6 +8,7 @@
 #include "platform/graphics.hpp"
 #include "platform/macro.hpp"
 #include "platform/png.hpp"
+#include "platform/text.hpp"
 #include "tools/set_sheet.hpp"
 #include "tools/source_text.hpp"
 
@@ -98,6 +99,28 @@ void menuPreviews(PngFolder& out, Machine& m, const std::vector<std::uint8_t>& m
   }
 }
 
+// The file menu as the child sees it at the title entry of a save, and the
+// clear question with the area that answers YES outlined (the star's hot
+// spot within x 59..125, y 65..127).
+void dialogPreviews(PngFolder& out, Machine& m, const std::vector<DiskFile>& files) {
+  const auto show = [&](const std::string& name) {
+    const std::vector<std::uint8_t> screen = imageData(fileNamed(files, name));
+    std::copy(screen.begin(), screen.end(), m.screen.begin());
+  };
+  show("tools.pic");
+  out.write("tools", m);
+  drawBox(m, 36, 83, 276, 102, 3);
+  setTextPosition(m, 22, 6);
+  printText(m, "Type title and press <ENTER>.");
+  setTextPosition(m, 5, 6);
+  printText(m, "Your picture title? CAT_____");
+  out.write("tools-save", m);
+  show("yesno.pic");
+  out.write("yesno", m);
+  drawBox(m, 59, 65, 125, 127, 2);
+  out.write("yesno-yes-area", m);
+}
+
 // The star on stripes of the four colours, where it must show on each.
 void starPreview(PngFolder& out, Machine& m, const std::vector<std::uint8_t>& star) {
   clearScreen(m);
@@ -127,6 +150,7 @@ std::vector<std::filesystem::path> writePreviews(const std::vector<DiskFile>& fi
   out.write("title", m);
   menuPreviews(out, m, imageData(fileNamed(files, "MENU.PIC")));
   starPreview(out, m, imageData(fileNamed(files, "cross.dat")));
+  dialogPreviews(out, m, files);
   setSheet(out, "set1", fileNamed(files, "set1.stm"));
   return out.written;
 }
