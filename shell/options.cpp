@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "module/printer.hpp"
+
 namespace fs = std::filesystem;
 
 namespace cw {
@@ -17,6 +19,11 @@ namespace {
 // ---- The one definition -----------------------------------------------------
 
 std::string nonEmpty(const std::string& value) { return value.empty() ? "needs a value" : ""; }
+
+std::string printerPlace(const std::string& value) {
+  if (parsePrinterChoice(value)) return "";
+  return "needs auto, lp, lp:PRINTER or file:DIR, not \"" + value + "\"";
+}
 
 std::string wholeScale(const std::string& value) {
   int scale = 0;
@@ -63,6 +70,7 @@ void defineOptions(CLI::App& app, Options& o) {
         "a prints folder beside the data disk), lp, lp:PRINTER, or file:DIR (numbered PNG "
         "files); a script run's default is the prints folder",
         Where::Anywhere);
+  app.get_option("--printer")->check(CLI::Validator(printerPlace, "", "a printer"));
   value("--export", o.exportDir, "DIR",
         "write every saved picture of the data disk as a PNG file into DIR, and exit",
         Where::CommandLineOnly);

@@ -69,6 +69,7 @@ TEST(CommandLine, RefusesBadOptionsInItsOwnWords) {
       {{"--script"}, "--script needs a value"},
       {{"--data-disk="}, "--data-disk needs a value"},
       {{"--mute=maybe"}, "--mute takes yes or no, not \"maybe\""},
+      {{"--printer", "cups"}, "--printer needs auto, lp, lp:PRINTER or file:DIR, not \"cups\""},
   };
   for (const auto& [args, message] : cases) {
     try {
@@ -114,13 +115,15 @@ TEST_F(SettingsFile, SetsWhatAParentSetsOnce) {
       "mute = on\n"
       "data-disk = ~/Pictures/Kim's drawings #2\n"
       "program-disk = \" /srv/disk \"\n"
-      "addon-disk = /srv/addon\n");
+      "addon-disk = /srv/addon\n"
+      "printer = lp:Room 4\n");
   EXPECT_TRUE(o.fullscreen);
   EXPECT_EQ(o.scale, 4);
   EXPECT_TRUE(o.mute);
   EXPECT_EQ(o.dataDisk, "/home/kim/Pictures/Kim's drawings #2");
   EXPECT_EQ(o.programDisk, " /srv/disk ");
   EXPECT_EQ(o.addOnDisk, "/srv/addon");
+  EXPECT_EQ(o.printer, "lp:Room 4");
   EXPECT_FALSE(parse("fullscreen = no\nmute = false\n").fullscreen);
 }
 
@@ -157,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "scale needs a whole number from 1 to 16, not \"20\""},
         BadLine{"scale = three\n", 1, "scale needs a whole number from 1 to 16, not \"three\""},
         BadLine{"mute = maybe\n", 1, "mute takes yes or no, not \"maybe\""},
+        BadLine{"printer = file:\n", 1,
+                "printer needs auto, lp, lp:PRINTER or file:DIR, not \"file:\""},
         BadLine{"mute =\n", 1, "mute needs a value"},
         BadLine{"data-disk = \"\"\n", 1, "data-disk needs a value"},
         BadLine{"fullscreen\n", 1, "a setting is a line NAME = VALUE, such as: fullscreen = yes"},
