@@ -63,4 +63,7 @@ if [ -x tests/e2e/run.sh ] || [ -f tests/e2e/run.sh ]; then
   bash tests/e2e/run.sh
 fi
 
+echo "== Debian package: built, listed, unpacked and run, lintian"
+bash tests/package/run.sh
+
 echo "== all checks passed"
