@@ -107,6 +107,10 @@ void restorePad(Program& p) {
   // left in progress would bring its old band back at the next poll and a
   // stray star when finished, so the restore ends it and the tool is idle.
   p.anchorSet = false;
+  // It took a sizing outline off too, which ends the sizing: the picture
+  // tool finds the image at the pointer again (padRestores tells it).
+  p.sizingPicture = false;
+  p.outlineShown = false;
   // The pointer is drawn anew where it is now, so that is where the rest of
   // the poll finds it, also when the image is a picture's: the paste took
   // the one at the last position away.
@@ -148,8 +152,11 @@ void takeOffPadMarks(Program& p) {
     printText(p.machine, " ");
     return;
   }
-  // A picture being sized shows its outline, which stays.
-  if (p.sizingPicture) return;
+  // A picture being sized shows its outline and no pointer.
+  if (p.sizingPicture) {
+    takeOffSizingOutline(p);
+    return;
+  }
   // Every mark is drawn by exclusive-or, so the order of taking them off
   // does not matter; the star at the anchor and the one at the pointer are
   // the same image until the pointer first moves, and cancel.

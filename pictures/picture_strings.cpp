@@ -6,6 +6,7 @@
 #include "module/xor_line.hpp"
 #include "platform/devices.hpp"
 #include "platform/graphics.hpp"
+#include "platform/host.hpp"
 #include "platform/macro.hpp"
 
 namespace cw {
@@ -110,6 +111,8 @@ struct Walk {
   std::string count;  // the digits read for it
   bool blank = false;
   bool nextBlank = false;
+  bool sample = true;   // read the buttons after every character
+  bool closed = false;  // the window closed during a read
 };
 
 int clampX(int x) { return std::clamp(x, 0, kScreenWidth - 1); }
@@ -160,15 +163,20 @@ void walkCharacter(Walk& w, char c) {
 }
 
 // After every character: a press seen while walking reaches the caller.
-void sampleButtons(Program& p) {
-  if (buttonDown(p.machine, Button::Bottom)) p.bottomButton = true;
-  if (buttonDown(p.machine, Button::Top)) p.topButton = true;
+// A window closed meanwhile is reported once the outline is whole, so that
+// it is either all on the screen or all off when the drawing is kept.
+void sampleButtons(Walk& w) {
+  if (!w.sample || w.closed) return;
+  try {
+    if (buttonDown(w.p.machine, Button::Bottom)) w.p.bottomButton = true;
+    if (buttonDown(w.p.machine, Button::Top)) w.p.topButton = true;
+  } catch (const WindowClosed&) {
+    w.closed = true;
+  }
 }
 
-}  // namespace
-
-void traceOutline(Program& p, int index, int originX, int originY, int v) {
-  Walk w{p, sizeFactor(v), originX, originY, 0, {}, false, false};
+void walkOutline(Program& p, int index, int originX, int originY, int v, bool sample) {
+  Walk w{p, sizeFactor(v), originX, originY, 0, {}, false, false, sample, false};
   std::string moves = pictureAt(p, index);
   std::size_t first = 0;
   if (!moves.empty() && moves.front() == 'b') {
@@ -179,8 +187,19 @@ void traceOutline(Program& p, int index, int originX, int originY, int v) {
   moves += 'l';
   for (std::size_t i = first; i < moves.size(); ++i) {
     walkCharacter(w, moves[i]);
-    sampleButtons(p);
+    sampleButtons(w);
   }
+  if (w.closed) throw WindowClosed{};
+}
+
+}  // namespace
+
+void traceOutline(Program& p, int index, int originX, int originY, int v) {
+  walkOutline(p, index, originX, originY, v, true);
+}
+
+void traceOutlineWithoutButtons(Program& p, int index, int originX, int originY, int v) {
+  walkOutline(p, index, originX, originY, v, false);
 }
 
 }  // namespace cw

@@ -60,5 +60,8 @@ int sizeFactor(int pointerX);
 // sees in bottomButton / topButton (it never clears them), so a press made
 // while a long outline is drawn is not lost.
 void traceOutline(Program& p, int index, int originX, int originY, int v);
+// The same walk without reading the buttons: for taking an outline off
+// when the program ends, after the host has closed.
+void traceOutlineWithoutButtons(Program& p, int index, int originX, int originY, int v);
 
 }  // namespace cw

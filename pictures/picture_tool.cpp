@@ -27,7 +27,10 @@ void clampAnchor(Program& p) {
   p.anchorY = std::clamp(p.anchorY, 0, kScreenHeight - blockHeight(p.workBlock));
 }
 
+// The flag flips first: the walk always completes, also when the window
+// closes during it.
 void toggleOutline(Program& p) {
+  p.outlineShown = !p.outlineShown;
   traceOutline(p, p.chosenPictureIndex, p.anchorX + kOriginInImageX, p.anchorY + kOriginInImageY,
                p.sizeSetting);
 }
@@ -44,13 +47,17 @@ bool pollRestoredPad(Program& p) {
 
 void endSizing(Program& p) { p.sizingPicture = false; }
 
+// Sizing ends only once the picture's image is about to be shown again: at
+// every wait for a button the screen then holds what the flags say (no
+// pointer while sizing, the outline as outlineShown), which is what the
+// drawing kept at a closed window relies on.
 void placePicture(Program& p) {
   toggleOutline(p);
   waitBottomRelease(p);
   drawPlacedPicture(p, p.chosenPictureIndex, p.anchorX + kOriginInImageX,
                     p.anchorY + kOriginInImageY, sizeFactor(p.sizeSetting), p.drawColour);
-  endSizing(p);
   waitBottomRelease(p);
+  endSizing(p);
   showImageAtPointer(p);
 }
 
@@ -61,13 +68,14 @@ void dropPicture(Program& p) {
   showImageAtPointer(p);
 }
 
+// The pointer stays on the pad until the button is up, for the same reason.
 Screen backToPictureMenu(Program& p) {
+  waitTopRelease(p);
   if (p.pictureChosen) {
     showImageAtPointer(p);  // takes the image off: exclusive-or
   } else {
     togglePointer(p);
   }
-  waitTopRelease(p);
   captureBlock(p.machine, 0, 0, kScreenWidth - 1, kScreenHeight - 1, p.padImage);
   p.pictureOnPad = false;
   stepBackOnePage(p);
@@ -90,6 +98,13 @@ Screen pictureTool(Program& p) {
     }
     if (p.topButton) return backToPictureMenu(p);
   }
+}
+
+void takeOffSizingOutline(Program& p) {
+  if (!p.outlineShown) return;
+  p.outlineShown = false;
+  traceOutlineWithoutButtons(p, p.chosenPictureIndex, p.anchorX + kOriginInImageX,
+                             p.anchorY + kOriginInImageY, p.sizeSetting);
 }
 
 void sizePicture(Program& p) {

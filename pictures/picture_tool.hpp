@@ -21,4 +21,8 @@ Screen pictureTool(Program& p);
 // Returns with the image following the pointer again and no outline left.
 void sizePicture(Program& p);
 
+// Takes the sizing outline off the screen if it is shown. Called once,
+// when the program ends during sizing, to keep the drawing without it.
+void takeOffSizingOutline(Program& p);
+
 }  // namespace cw

@@ -84,6 +84,7 @@ struct Program {
   int chosenCellX = 0, chosenCellY = 0;
   bool pictureOnPad = false;
   bool sizingPicture = false;
+  bool outlineShown = false;  // the sizing outline is on the screen
   int sizeSetting = 0;
 
   // Storage.

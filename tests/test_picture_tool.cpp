@@ -63,17 +63,47 @@ TEST(PictureTool, AtSizeOneThePictureCoversItsImage) {
 // shown, and the picture's origin lies 6 right of and 30 below it.
 TEST(PictureTool, TheAnchorIsWhereTheImageWasShown) {
   const PictureDisks disks(kSet);
-  const ScenarioResult r = disks.run(onPadWith(1, 300, 190) + bottomClick());
+  TempDir dir;
+  const ScenarioResult r =
+      disks.run(onPadWith(1, 300, 190) + bottomClick() + dumpTo(dir / "sizing"));
   ASSERT_TRUE(r.program);
   EXPECT_TRUE(r.program->sizingPicture);
   EXPECT_EQ(r.program->anchorX, 279);
   EXPECT_EQ(r.program->anchorY, 167);
   // Size 11 from (285, 197): the line of picture 1 to the screen's edge,
-  // and no image left at the anchor.
-  // An exclusive-or segment leaves out its end pixel, here (319, 197).
-  for (int x = 285; x <= 318; ++x) EXPECT_EQ(r.pixel(x, 197), 3) << x;
-  EXPECT_EQ(r.pixel(284, 197), 0);
-  EXPECT_EQ(countColour(r.screen, 3), 34);
+  // and no image left at the anchor. An exclusive-or segment leaves out its
+  // end pixel, here (319, 197).
+  const ScreenMemory sizing = readDump(dir / "sizing");
+  for (int x = 285; x <= 318; ++x) EXPECT_EQ(pixelAt(sizing, x, 197), 3) << x;
+  EXPECT_EQ(pixelAt(sizing, 284, 197), 0);
+  EXPECT_EQ(countColour(sizing, 3), 34);
+}
+
+// A window closed during sizing keeps the pad as it was drawn, without the
+// outline and without the image: while the outline is shown, and while the
+// program waits for the release of the press that places the picture.
+TEST(PictureTool, ClosingWhileSizingKeepsOnlyWhatWasPlaced) {
+  const struct {
+    const char* what;
+    std::string end;
+  } cases[] = {
+      {"the outline shown", moveTo(70, 100)},
+      {"the placing press held", moveTo(70, 100) + "press bottom\nwait 500\n"},
+      {"the cancelling press held", moveTo(70, 100) + "press top\nwait 500\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PictureDisks disks(kSet);
+    const ScenarioResult r = disks.run(onPadWith(1, 0, 20) + bottomClick() + bottomClick() +
+                                       moveTo(50, 100) + bottomClick() + c.end);
+    ASSERT_TRUE(r.program);
+    const std::filesystem::path kept = r.dataDisk / "AUTOSAVE";
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    NullHost host;
+    Machine line(host);
+    drawLine(line, 6, 50, 16, 50, 3);  // the picture placed at size 1
+    EXPECT_TRUE(sameScreen(readDump(kept), line.screen));
+  }
 }
 
 // The outline changes only when the pointer's x crosses into another band
