@@ -154,7 +154,7 @@ void drawPictureInCell(Program& p, Canvas& canvas, const std::string& picture,
 // Whatever lies outside the box is left behind when the child moves the
 // picture: shown in another colour so that the author sees it at once.
 void markOutsideBox(Canvas& canvas, const CellGeometry& g, int cellX, int cellY) {
-  for (int y = cellY + g.label; y < cellY + g.height(); ++y) {
+  for (int y = cellY; y < cellY + g.height(); ++y) {
     for (int x = cellX; x < cellX + g.width(); ++x) {
       const int bx = x - cellX - g.boxLeft(), by = y - cellY - g.boxTop();
       const bool inside = bx >= 0 && by >= 0 && bx < g.boxWidth() && by < g.boxHeight();
@@ -167,7 +167,11 @@ void drawText(Machine& m, Canvas& canvas, const std::string& text, int left, int
   clearScreen(m);
   setTextPosition(m, 1, 1);
   printText(m, text);
-  copyScreen(m, canvas, left, top, 8 * static_cast<int>(text.size()), 8);
+  // On its own black ground, whatever lies under it.
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8 * static_cast<int>(text.size()); ++x)
+      canvas.set(left + x, top + y, pixelAt(m.screen, x, y));
+  }
 }
 
 // A picture the program would refuse gets a cross instead of a drawing.
@@ -186,17 +190,17 @@ bool drawable(const std::string& picture) {
 
 void drawCell(Program& p, Canvas& canvas, const SetItem& item, int index, const CellGeometry& g,
               int cellX, int cellY) {
-  Machine& m = p.machine;
   canvas.fill(cellX, cellY, cellX + g.width() - 1, cellY + g.height() - 1, kCellColour);
   canvas.frame(cellX + g.boxLeft() - 1, cellY + g.boxTop() - 1, cellX + g.boxLeft() + g.boxWidth(),
                cellY + g.boxTop() + g.boxHeight(), kLineColour);
-  drawText(m, canvas, std::to_string(index), cellX + 2, cellY + 1);
   if (item.cutShort || !drawable(item.picture)) {
     crossOut(canvas, g, cellX, cellY);
-    return;
+  } else {
+    drawPictureInCell(p, canvas, item.picture, g, cellX, cellY);
+    markOutsideBox(canvas, g, cellX, cellY);
   }
-  drawPictureInCell(p, canvas, item.picture, g, cellX, cellY);
-  markOutsideBox(canvas, g, cellX, cellY);
+  // Last, so that a picture running up out of its box leaves it readable.
+  drawText(p.machine, canvas, std::to_string(index), cellX + 2, cellY + 1);
 }
 
 // ---- Pages ------------------------------------------------------------------
