@@ -1,7 +1,7 @@
 // The add-on diskette as the build made it, read the way the add-on dialog
 // reads it: the names file's header and its pairs of set name and file name,
 // the list fitting two to a line, and every set on the list present with 16
-// to 81 pictures that draw inside the box the picture menu lifts them off as.
+// to 81 pictures the program accepts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,8 +11,6 @@
 #include "pictures/picture_strings.hpp"
 #include "platform/drive.hpp"
 #include "platform/files.hpp"
-#include "platform/graphics.hpp"
-#include "platform/macro.hpp"
 
 namespace cw {
 namespace {
@@ -43,23 +41,6 @@ class AddOnDisk : public ::testing::Test {
     std::vector<SetEntry> list;
     for (std::size_t i = 1; i + 1 < names.size(); i += 2) list.push_back({names[i], names[i + 1]});
     return list;
-  }
-
-  // Where a picture drawn as the picture menu draws it leaves pixels: how
-  // many inside its 41 by 33 box and how many outside.
-  std::pair<int, int> pixelsAroundBox(const std::string& picture) {
-    constexpr int kX = 100, kY = 100;
-    clearScreen(m_);
-    drawMacro(m_, menuPictureCommand(picture, kX, kY));
-    int inside = 0, outside = 0;
-    for (int y = 0; y < kScreenHeight; ++y) {
-      for (int x = 0; x < kScreenWidth; ++x) {
-        if (getPixel(m_, x, y) == 0) continue;
-        const bool in = x >= kX - 6 && x <= kX + 34 && y >= kY - 30 && y <= kY + 2;
-        (in ? inside : outside) += 1;
-      }
-    }
-    return {inside, outside};
   }
 
   NullHost host_;
@@ -94,7 +75,9 @@ TEST_F(AddOnDisk, SetNamesListTwoToALineAndFileNamesAreNamesOfTheDrive) {
   }
 }
 
-TEST_F(AddOnDisk, EverySetOnTheListHolds16To81PicturesInsideTheirBoxes) {
+// That each picture stays in its box is the set sheet's test, run on every
+// set of both disks.
+TEST_F(AddOnDisk, EverySetOnTheListIsThereWith16To81Pictures) {
   const std::vector<SetEntry> list = sets();
   ASSERT_GE(list.size(), 3U);
   for (const SetEntry& set : list) {
@@ -105,9 +88,6 @@ TEST_F(AddOnDisk, EverySetOnTheListHolds16To81PicturesInsideTheirBoxes) {
     EXPECT_LE(pictures.size(), 81U);
     for (const std::string& picture : pictures) {
       EXPECT_EQ(pictureStringFault(picture), "") << picture;
-      const auto [inside, outside] = pixelsAroundBox(picture);
-      EXPECT_GT(inside, 0) << picture;
-      EXPECT_EQ(outside, 0) << picture;
     }
   }
 }
