@@ -30,7 +30,7 @@ void checkDisplayName(const SourceLine& line, const std::string& name) {
   if (name.front() == ' ' || name.back() == ' ') failAt(line, "a set's name has no outer blanks");
   for (char c : name) {
     if (c < ' ' || c > '~' || c == ',' || c == '"') {
-      failAt(line, "a set's name holds plain letters, digits and blanks, no comma");
+      failAt(line, "a set's name holds printable characters only, no comma or quote");
     }
   }
 }
