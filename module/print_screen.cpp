@@ -28,6 +28,8 @@ void printScreen(Machine& m, std::span<const std::uint8_t> lineModule, PrinterBa
     if (printer == nullptr) throw PrintFailure{"No printer here,", "no printer was chosen"};
     const PageImage page = makePage(m.screen, printSettingsFrom(lineModule));
     const std::string where = printer->print(page);
+    // The pad stays on the screen a moment, as while a printer ran.
+    charge(m, cost::kPrintPage);
     m.host.logEvent(m.clock.now, "print " + where);
   } catch (const PrintFailure& failure) {
     tellTheChild(m, failure);

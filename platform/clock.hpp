@@ -32,6 +32,7 @@ constexpr VirtualNs kClearScreen = 5'000'000;
 constexpr VirtualNs kBeep = 220'000'000;          // the program waits for the tone
 constexpr VirtualNs kFileOpen = 600'000'000;      // each file opened, read, written or listed
 constexpr VirtualNs kFileRecord = 4'000'000;      // each 128-byte record read or written
+constexpr VirtualNs kPrintPage = 1'500'000'000;   // a page printed: the child sees the pad go out
 constexpr VirtualNs kFrame = 1'000'000'000 / 60;  // the display samples the screen this often
 }  // namespace cost
 

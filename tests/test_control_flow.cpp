@@ -160,6 +160,39 @@ TEST(ControlFlow, PictureMenuTripsAndTheAddOnDialogKeepTheStackFlat) {
   }
 }
 
+// The file menu is a call from the menu pick that returns: a thousand
+// trips to it and back leave the deepest input call where it was.
+TEST(ControlFlow, FileMenuTripsKeepTheStackFlat) {
+  constexpr int kTrips = 1000;
+  std::string script = calibrated() + stickAt(cellPickX(10), cellPickY(10)) + "wait 100\n";
+  for (int i = 0; i < kTrips; ++i) script += "click bottom\nwait 700\nkey 5\nwait 2500\n";
+  const VirtualNs end = scriptEnd(parseScript(script));
+  ProgramRun run;
+  WatchingHost host(script, run.log);
+  std::uintptr_t early = UINTPTR_MAX, late = UINTPTR_MAX;
+  VirtualNs lastTime = 0;
+  int trips = 0;
+  bool wasOnFileMenu = false;
+  host.onButton = [&](Button, VirtualNs now) { lastTime = now; };
+  host.onInput = [&] {
+    // The test menu's first stamp has a dot there; the (blank) file menu not.
+    const bool onFileMenu = pixelAt(run.screen(), 27, 175) == 0;
+    if (wasOnFileMenu && !onFileMenu) ++trips;
+    wasOnFileMenu = onFileMenu;
+    if (lastTime < end / 10) {
+      early = std::min(early, frameAddress());
+    } else if (lastTime > end / 2) {
+      late = std::min(late, frameAddress());
+    }
+  };
+  run(host);
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_NE(early, UINTPTR_MAX);
+  ASSERT_NE(late, UINTPTR_MAX);
+  EXPECT_GE(late + 512, early) << "the stack grew by " << (early - late) << " bytes";
+  EXPECT_GE(trips, kTrips - 1);
+}
+
 // Nothing waits for the top button's release on the way to the pad: the
 // flip itself (a full-screen capture and paste) outlasts an ordinary press,
 // so a press of up to a third of a second flips once; a longer one is seen
