@@ -178,7 +178,13 @@ void showFileMenu(Program& p) {
     if (choice == Choice::Print) showPrinterMenu(p);
     if (choice == Choice::Load || choice == Choice::Save) {
       enterTitle(p);
-      if (!p.pictureTitle.empty()) choice == Choice::Load ? loadPicture(p) : savePicture(p);
+      // An empty title (Enter at once, or ESC) touches no disk.
+      if (p.pictureTitle.empty()) break;
+      if (choice == Choice::Load) {
+        loadPicture(p);
+      } else {
+        savePicture(p);
+      }
     }
     break;
   }
