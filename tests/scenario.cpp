@@ -55,7 +55,8 @@ ScenarioResult runScenario(std::string_view script, ScenarioOptions options) {
   r.host->watch(*r.machine);
   if (options.beforeRun) options.beforeRun(*r.machine);
 
-  r.exitCode = runProgram(*r.machine, [&r](const Program& p) { r.program.emplace(p); });
+  r.exitCode = runProgram(
+      *r.machine, [&r](const Program& p) { r.program.emplace(p); }, options.printer);
 
   r.log = r.logStream->str();
   r.failure = r.host->failure();

@@ -55,6 +55,7 @@ struct ScenarioOptions {
   // Runs after the machine is made and before the program starts: inject
   // drive faults, insert a disk, preset the screen.
   std::function<void(Machine&)> beforeRun;
+  PrinterBackend* printer = nullptr;  // where prints go; none: the child is told there is none
 };
 
 struct ScenarioResult {

@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "module/printers/printers.hpp"
 #include "platform/blocks.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
+#include "platform/png.hpp"
 #include "platform/text.hpp"
 #include "storage/disk_prompts.hpp"
 #include "storage/file_menu.hpp"
 #include "tests/shell_fixture.hpp"
 #include "tests/storage_fixture.hpp"
+#include "tests/test_pad_fixture.hpp"
 
 namespace cw {
 namespace {
@@ -427,6 +430,56 @@ TEST(FileMenuHandlers, ErrorCodes) {
     }
     EXPECT_EQ(listErrorDecision(c.code), TrapOutcome::next());
   }
+}
+
+}  // namespace
+}  // namespace cw
+
+namespace cw {
+namespace {
+
+// The whole program on the built disks: a dot drawn, saved, printed both
+// ways into a prints folder, listed, as a child would with the keyboard.
+TEST(FileMenuScenario, SavePrintAndListFromTheMenu) {
+  using namespace shelltest;
+  using namespace padtest;
+  TempDir prints, out;
+  FilePrinter printer(prints.path());
+  ScenarioOptions options;
+  options.printer = &printer;
+  const std::string openFileMenu = "click bottom\nwait 3000\n";
+  const std::string script =
+      calibrated() + toolAt(2, 200, 120) + click() + flip() +
+      stickAt(cellPickX(10), cellPickY(10)) + "wait 50\n" + openFileMenu +
+      "key 3\nwait 300\nkey CAT\nwait 300\nkey <Enter>\nwait 3000\nkey k\nwait 3000\n"
+      "key k\nwait 3000\n" +
+      openFileMenu +
+      "key 1\nwait 1000\nkey 1\nwait 300\nkey <Enter>\nwait 4000\n"
+      "key 2\nwait 300\nkey <Enter>\nwait 4000\nkey 3\nwait 3000\n" +
+      openFileMenu + "key 4\nwait 1000\nkey k\nwait 3000\n" + dumpTo(out / "listed.dump") +
+      "key k\nwait 3000\nkey 5\nwait 3000\n";
+  const ScenarioResult r = runScenario(script, options);
+  ASSERT_TRUE(r.program);
+  std::vector<std::string> events = r.events();
+  std::erase(events, "beep");
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "save " + (r.dataDisk / "CAT").string(),
+                        "print " + (prints / "print-0001.png").string(),
+                        "print " + (prints / "print-0002.png").string(),
+                        "save " + (r.dataDisk / "AUTOSAVE").string(),  // as the program ends
+                    }));
+  const auto asDrawn = readPng(prints / "print-0001.png");
+  const auto inverted = readPng(prints / "print-0002.png");
+  ASSERT_TRUE(asDrawn && inverted);
+  const auto dots = [](const DecodedPng& page) {
+    return std::count(page.image.rgb.begin(), page.image.rgb.end(), 0) / 3;
+  };
+  EXPECT_EQ(dots(*asDrawn), 30) << "one pixel, 5 by 6 dots";
+  EXPECT_EQ(dots(*inverted), 1600 * 1200 - 30);
+  const ScreenMemory listed = readDump(out / "listed.dump");
+  EXPECT_TRUE(showsText(listed, 18, 1, "CAT         "));
+  EXPECT_EQ(readFileBytes(r.dataDisk / "CAT").size(), 16512u);
+  EXPECT_EQ(countColour(padOf(r), 3), 1);
 }
 
 }  // namespace
