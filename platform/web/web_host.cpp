@@ -1,0 +1,383 @@
+#include "platform/web/web_host.hpp"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/errors.hpp"
+#include "platform/palette.hpp"
+#include "platform/script/script_host.hpp"
+#include "platform/sdl/button_latch.hpp"
+#include "platform/sdl/pacing.hpp"
+#include "platform/sdl/stick_sources.hpp"
+#include "platform/web/web_input.hpp"
+#include "platform/web/web_page.hpp"
+
+// ---- the page's side: a few lines of JavaScript ----------------------------
+// cwPage (index.html) owns the canvas, the sound and the controls; these
+// hand it the host's work.
+
+// Sleeps `ms` milliseconds, giving the page back to the browser meanwhile.
+// The page may end the sleep early (Module.cwWakeSleeper) when the tab is
+// being hidden or closed, so that the drawing is kept at once.
+EM_JS(void, cw_js_sleep, (double ms), {
+  Asyncify.handleSleep(function(wakeUp) {
+    var woken = false;
+    var timer = 0;
+    var wake = function() {
+      if (woken) return;
+      woken = true;
+      clearTimeout(timer);
+      Module.cwWakeSleeper = null;
+      wakeUp();
+    };
+    timer = setTimeout(wake, ms);
+    Module.cwWakeSleeper = wake;
+  });
+});
+
+// Writes the data disk (MEMFS at /data) through to IndexedDB and waits
+// for it: 0 when done, else the disk error to report.
+EM_JS(int, cw_js_sync_data_disk, (), {
+  return Asyncify.handleSleep(function(wakeUp) {
+    FS.syncfs(
+        false, function(err) {
+          if (!err) return wakeUp(0);
+          console.warn("crayonwhirligig: the browser did not keep the data disk:", err);
+          var text = String(err && (err.name || err.message || err));
+          wakeUp(/ quota / i.test(text) ? 61 : 57);
+        });
+  });
+});
+
+EM_JS(void, cw_js_present, (const std::uint8_t* rgba, int bytes),
+      { cwPage.present(HEAPU8.subarray(rgba, rgba + bytes)); });
+
+EM_JS(void, cw_js_picture_rect, (double* out), {
+  var r = cwPage.pictureRect();
+  HEAPF64[(out >> 3) + 0] = r.x;
+  HEAPF64[(out >> 3) + 1] = r.y;
+  HEAPF64[(out >> 3) + 2] = r.w;
+  HEAPF64[(out >> 3) + 3] = r.h;
+});
+
+EM_JS(void, cw_js_beep, (), { cwPage.beep(); });
+EM_JS(void, cw_js_toggle_fullscreen, (), { cwPage.toggleFullscreen(); });
+EM_JS(void, cw_js_event, (const char* line), { cwPage.event(UTF8ToString(line)); });
+
+namespace cw {
+
+namespace {
+
+using sdl::RealNs;
+
+// Between two yields to the browser, at most this long, even when the
+// program runs behind: the page must keep painting and taking input.
+constexpr RealNs kLongestBusy = 30'000'000;
+constexpr std::size_t kMaxWaitingKeys = 32;
+
+bool pageClosing = false;
+
+RealNs realNow() { return static_cast<RealNs>(emscripten_get_now() * 1e6); }
+std::uint32_t realMs() { return static_cast<std::uint32_t>(emscripten_get_now()); }
+
+std::size_t indexOf(Button b) { return b == Button::Bottom ? 0 : 1; }
+
+// The devices that can hold a joystick button down; the page's own large
+// top-button control is one of them.
+enum class Source : std::size_t { Mouse, Touch, Keyboard, Gamepad, Control, Count };
+
+class WebHost;
+WebHost* liveHost = nullptr;  // the one the page's controls reach
+
+class WebHost final : public Host {
+ public:
+  explicit WebHost(ScriptHost* replay);
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  RawStick readJoystick(VirtualNs now) override;
+  bool buttonDown(Button button, VirtualNs now) override;
+  std::string pollKey(VirtualNs now) override;
+  void beep(VirtualNs now) override;
+  void frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) override;
+  void logEvent(VirtualNs now, const std::string& event) override;
+
+  void setButton(Button button, Source source, bool down);
+
+ private:
+  void listen();
+  void beforeInput();
+  void sleepMs(double ms);
+  void pollGamepads();
+  void show(const ScreenMemory& screen, const Colours& colours);
+
+  static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self);
+  static EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void* self);
+  static EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void* self);
+  static EM_BOOL onMouseButton(int type, const EmscriptenMouseEvent* e, void* self);
+  static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
+  void stickFromPage(double clientX, double clientY);
+
+  ScriptHost* replay_;
+  sdl::StickSources stick_;
+  std::array<sdl::ButtonLatch, 2> latches_{};
+  std::array<std::array<bool, static_cast<std::size_t>(Source::Count)>, 2> buttonSources_{};
+  std::deque<std::string> keys_;
+  std::vector<bool> gamepadsSeen_;
+
+  sdl::Pacer pacer_{realNow()};
+  RealNs lastYield_ = realNow();
+
+  ScreenMemory shown_{};
+  Colours shownColours_{};
+  bool anythingShown_ = false;
+  std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(web::kRgbaBytes);
+};
+
+WebHost::WebHost(ScriptHost* replay) : replay_(replay) {
+  liveHost = this;
+  if (!replay_) listen();
+}
+
+WebHost::~WebHost() {
+  liveHost = nullptr;
+  if (replay_) return;
+  // The next run of the program makes a host of its own.
+  emscripten_html5_remove_all_event_listeners();
+}
+
+void WebHost::listen() {
+  constexpr const char* kStage = "#stage";
+  const auto window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, this, true, onKeyDown);
+  emscripten_set_keyup_callback(window, this, true, onKeyUp);
+  emscripten_set_mousemove_callback(kStage, this, false, onMouseMove);
+  emscripten_set_mousedown_callback(kStage, this, false, onMouseButton);
+  // A press begun over the picture ends wherever the mouse is let go.
+  emscripten_set_mouseup_callback(window, this, false, onMouseButton);
+  emscripten_set_touchstart_callback(kStage, this, false, onTouch);
+  emscripten_set_touchmove_callback(kStage, this, false, onTouch);
+  emscripten_set_touchend_callback(kStage, this, false, onTouch);
+  emscripten_set_touchcancel_callback(kStage, this, false, onTouch);
+}
+
+// ---- input ------------------------------------------------------------------
+
+void WebHost::beforeInput() {
+  if (pageClosing) throw WindowClosed{};
+}
+
+RawStick WebHost::readJoystick(VirtualNs now) {
+  beforeInput();
+  if (replay_) return replay_->readJoystick(now);
+  return stick_.reading();
+}
+
+bool WebHost::buttonDown(Button button, VirtualNs now) {
+  beforeInput();
+  if (replay_) return replay_->buttonDown(button, now);
+  return latches_[indexOf(button)].read(realMs());
+}
+
+std::string WebHost::pollKey(VirtualNs now) {
+  beforeInput();
+  if (replay_) return replay_->pollKey(now);
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void WebHost::setButton(Button button, Source source, bool down) {
+  auto& sources = buttonSources_[indexOf(button)];
+  sources[static_cast<std::size_t>(source)] = down;
+  const bool any = std::any_of(sources.begin(), sources.end(), [](bool held) { return held; });
+  latches_[indexOf(button)].set(any, realMs());
+}
+
+EM_BOOL WebHost::onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  const bool shortcut = e->ctrlKey || e->altKey || e->metaKey;
+  const web::WebKeyPress press = web::keyPress(e->key, e->repeat, shortcut);
+  switch (press.action.kind) {
+    case sdl::KeyAction::Kind::Key:
+      if (host.keys_.size() < kMaxWaitingKeys) host.keys_.push_back(press.action.key);
+      break;
+    case sdl::KeyAction::Kind::Button:
+      host.setButton(press.action.button, Source::Keyboard, true);
+      break;
+    case sdl::KeyAction::Kind::ToggleFullscreen: cw_js_toggle_fullscreen(); break;
+    case sdl::KeyAction::Kind::Nothing: break;
+  }
+  return press.handled;
+}
+
+EM_BOOL WebHost::onKeyUp(int, const EmscriptenKeyboardEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  const auto button = sdl::buttonOfKey(web::keyNameOf(e->key));
+  if (!button) return false;
+  host.setButton(*button, Source::Keyboard, false);
+  return true;
+}
+
+void WebHost::stickFromPage(double clientX, double clientY) {
+  std::array<double, 4> r{};
+  cw_js_picture_rect(r.data());
+  stick_.mouseMoved(web::stickAt(clientX, clientY, {r[0], r[1], r[2], r[3]}));
+}
+
+EM_BOOL WebHost::onMouseMove(int, const EmscriptenMouseEvent* e, void* self) {
+  static_cast<WebHost*>(self)->stickFromPage(static_cast<double>(e->clientX),
+                                             static_cast<double>(e->clientY));
+  return false;
+}
+
+EM_BOOL WebHost::onMouseButton(int type, const EmscriptenMouseEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+  if (down) host.stickFromPage(static_cast<double>(e->clientX), static_cast<double>(e->clientY));
+  // DOM buttons: 0 the left (main) button, 2 the right one.
+  if (e->button == 0) host.setButton(Button::Bottom, Source::Mouse, down);
+  if (e->button == 2) host.setButton(Button::Top, Source::Mouse, down);
+  return down;  // no text selection or focus change from a press on the picture
+}
+
+// A finger is the stick and holds the bottom button while it touches: a
+// tap is a click, and a finger dragged over the pad draws.
+EM_BOOL WebHost::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  const bool ending = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+  const EmscriptenTouchPoint* finger = nullptr;
+  int stillDown = 0;
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (ending && t.isChanged) continue;  // this one was lifted
+    ++stillDown;
+    if (finger == nullptr) finger = &t;
+  }
+  if (finger != nullptr) {
+    host.stickFromPage(static_cast<double>(finger->clientX), static_cast<double>(finger->clientY));
+  }
+  host.setButton(Button::Bottom, Source::Touch, stillDown > 0);
+  return true;  // no scrolling, zooming or made-up mouse clicks
+}
+
+void WebHost::pollGamepads() {
+  if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+  const int count = emscripten_get_num_gamepads();
+  gamepadsSeen_.resize(static_cast<std::size_t>(std::max(count, 0)), false);
+  std::array<bool, 2> held{};
+  for (int i = 0; i < count; ++i) {
+    EmscriptenGamepadEvent pad{};
+    const bool there =
+        emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
+    const auto slot = static_cast<std::size_t>(i);
+    if (!there) {
+      if (gamepadsSeen_[slot]) stick_.gamepadUnplugged();
+      gamepadsSeen_[slot] = false;
+      continue;
+    }
+    gamepadsSeen_[slot] = true;
+    if (pad.numAxes >= 2) {
+      stick_.gamepadMoved({web::axisToCell(pad.axis[0], kScreenWidth),
+                           web::axisToCell(pad.axis[1], kScreenHeight)});
+    }
+    // The standard mapping: 0 the lower face button (picks), 1 the right
+    // one (flips), as the mouse's two.
+    if (pad.numButtons >= 2) {
+      held[0] = held[0] || pad.digitalButton[0];
+      held[1] = held[1] || pad.digitalButton[1];
+    }
+  }
+  setButton(Button::Bottom, Source::Gamepad, held[0]);
+  setButton(Button::Top, Source::Gamepad, held[1]);
+}
+
+// ---- sound and log ------------------------------------------------------------
+
+void WebHost::beep(VirtualNs) { cw_js_beep(); }
+
+void WebHost::logEvent(VirtualNs now, const std::string& event) {
+  if (replay_) replay_->logEvent(now, event);
+  std::string line = std::to_string(now / 1'000'000) + ' ' + event;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  std::replace(line.begin(), line.end(), '\r', ' ');
+  cw_js_event(line.c_str());
+  // A picture saved on the data disk is in the page's memory only until
+  // the browser has it: the program goes on once it is kept, or hears
+  // that the disk failed, as from a full diskette.
+  if (event.starts_with("save " + std::string(web::kDataDiskFolder) + "/")) {
+    if (const int code = cw_js_sync_data_disk()) throw DiskError{code, event.substr(5)};
+  }
+}
+
+// ---- display and pacing -----------------------------------------------------
+
+void WebHost::sleepMs(double ms) {
+  cw_js_sleep(ms);
+  lastYield_ = realNow();
+}
+
+void WebHost::frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) {
+  if (pageClosing) return;  // the program is only keeping the drawing: no waiting
+  show(screen, colours);
+  if (replay_) {
+    // A replay runs flat out, as the script host does, but lets the page
+    // paint now and then.
+    if (realNow() - lastYield_ >= kLongestBusy) sleepMs(0);
+    return;
+  }
+  const RealNs wait = pacer_.sleepBefore(now, realNow());
+  if (wait > 0) {
+    sleepMs(static_cast<double>(wait) / 1e6);
+  } else if (realNow() - lastYield_ >= kLongestBusy) {
+    sleepMs(0);
+  }
+  pollGamepads();
+}
+
+void WebHost::show(const ScreenMemory& screen, const Colours& colours) {
+  const bool sameColours =
+      colours.background == shownColours_.background && colours.palette == shownColours_.palette;
+  if (anythingShown_ && sameColours && screen == shown_) return;
+  shown_ = screen;
+  shownColours_ = colours;
+  anythingShown_ = true;
+  web::screenToRgba(screen, colours, rgba_);
+  web::noteShown(screen, colours);
+  cw_js_present(rgba_.data(), static_cast<int>(rgba_.size()));
+}
+
+}  // namespace
+
+std::unique_ptr<Host> makeWebHost(ScriptHost* replay) { return std::make_unique<WebHost>(replay); }
+
+bool webPageClosing() { return pageClosing; }
+
+}  // namespace cw
+
+// ---- what the page calls ----------------------------------------------------
+
+extern "C" {
+
+// The tab is being hidden or closed: the program ends as a closed window
+// does, keeping the drawing as AUTOSAVE.
+EMSCRIPTEN_KEEPALIVE void cw_web_close() { cw::pageClosing = true; }
+// The tab is back: the program may start again.
+EMSCRIPTEN_KEEPALIVE void cw_web_reopen() { cw::pageClosing = false; }
+
+// The page's large top-button control (for fingers: a tablet has no right
+// button).
+EMSCRIPTEN_KEEPALIVE void cw_web_top_button(int down) {
+  if (cw::liveHost != nullptr) {
+    cw::liveHost->setButton(cw::Button::Top, cw::Source::Control, down != 0);
+  }
+}
+}

@@ -1,0 +1,120 @@
+// What the browser test and the browser benchmark share: a static server
+// for the site on 127.0.0.1, headless Chromium through puppeteer-core, and
+// the screen's geometry on the page.
+
+import { execFileSync } from "node:child_process";
+import { createServer } from "node:http";
+import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, sep } from "node:path";
+import puppeteer from "puppeteer-core";
+
+const kTypes = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+  ".data": "application/octet-stream",
+  ".svg": "image/svg+xml",
+};
+
+// Serves the files of `site` (and nothing outside it) on 127.0.0.1.
+export async function serveSite(site) {
+  const root = normalize(site + sep);
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
+    let body = null;
+    if (file.startsWith(root)) {
+      try {
+        if (statSync(file).isFile()) body = readFileSync(file);
+      } catch {
+        body = null;
+      }
+    }
+    if (body === null) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      "Content-Type": kTypes[extname(file)] ?? "application/octet-stream",
+      "Cache-Control": "no-store",
+    });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  return { address, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+// Debian's chromium, or the one CW_CHROMIUM names.
+function chromiumPath() {
+  if (process.env.CW_CHROMIUM) return process.env.CW_CHROMIUM;
+  try {
+    return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+  } catch {
+    throw new Error("chromium is missing (tools/install-deps.sh installs it)");
+  }
+}
+
+// Headless Chromium with a profile of its own, which keeps IndexedDB over
+// reloads for as long as the browser runs.
+export async function startBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), "cw-chromium-"));
+  const args = [
+    "--headless",
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--autoplay-policy=no-user-gesture-required",
+    `--user-data-dir=${profile}`,
+  ];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args,
+    defaultViewport: { width: 1024, height: 640 },
+  });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// The raw joystick reading that puts the star's hot spot on screen pixel
+// `hot`, once calibrated with the mouse at the screen's two corners: the
+// program scales the reading by 330 / 319 across (210 / 199 down) in single
+// precision, less 10, and the hot spot is 6 further on.
+export function rawFor(hot, high, span) {
+  for (let raw = 0; raw <= high; ++raw) {
+    const scaled = Math.floor(Math.fround(Math.fround(raw / high) * span)) - 10 + 6;
+    if (scaled >= hot) return raw;
+  }
+  return high;
+}
+
+export const rawX = (hot) => rawFor(hot, 319, 330);
+export const rawY = (hot) => rawFor(hot, 199, 210);
+
+// The page position of the middle of screen pixel (x, y).
+export async function pagePoint(page, x, y) {
+  const r = await page.evaluate(() => cwPage.pictureRect());
+  return { x: r.x + ((x + 0.5) * r.w) / 320, y: r.y + ((y + 0.5) * r.h) / 200 };
+}
+
+// The canvas's pixels as [r, g, b] by screen pixel.
+export async function canvasPixels(page) {
+  const data = await page.evaluate(() => {
+    const c = document.getElementById("screen");
+    return Array.from(c.getContext("2d").getImageData(0, 0, 320, 200).data);
+  });
+  return (x, y) => data.slice((y * 320 + x) * 4, (y * 320 + x) * 4 + 3);
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
