@@ -20,7 +20,8 @@
 
 // ---- the page's side: a few lines of JavaScript ----------------------------
 // cwPage (index.html) owns the canvas, the sound and the controls; these
-// hand it the host's work.
+// hand it the host's work. (JavaScript, which the C++ formatter would mangle.)
+// clang-format off
 
 // Sleeps `ms` milliseconds, giving the page back to the browser meanwhile.
 // The page may end the sleep early (Module.cwWakeSleeper) when the tab is
@@ -45,18 +46,18 @@ EM_JS(void, cw_js_sleep, (double ms), {
 // for it: 0 when done, else the disk error to report.
 EM_JS(int, cw_js_sync_data_disk, (), {
   return Asyncify.handleSleep(function(wakeUp) {
-    FS.syncfs(
-        false, function(err) {
-          if (!err) return wakeUp(0);
-          console.warn("crayonwhirligig: the browser did not keep the data disk:", err);
-          var text = String(err && (err.name || err.message || err));
-          wakeUp(/ quota / i.test(text) ? 61 : 57);
-        });
+    FS.syncfs(false, function(err) {
+      if (!err) return wakeUp(0);
+      console.warn("crayonwhirligig: the browser did not keep the data disk:", err);
+      var text = String(err && (err.name || err.message || err)).toLowerCase();
+      wakeUp(text.indexOf("quota") >= 0 ? 61 : 57);
+    });
   });
 });
 
-EM_JS(void, cw_js_present, (const std::uint8_t* rgba, int bytes),
-      { cwPage.present(HEAPU8.subarray(rgba, rgba + bytes)); });
+EM_JS(void, cw_js_present, (const std::uint8_t* rgba, int bytes), {
+  cwPage.present(HEAPU8.subarray(rgba, rgba + bytes));
+});
 
 EM_JS(void, cw_js_picture_rect, (double* out), {
   var r = cwPage.pictureRect();
@@ -69,6 +70,7 @@ EM_JS(void, cw_js_picture_rect, (double* out), {
 EM_JS(void, cw_js_beep, (), { cwPage.beep(); });
 EM_JS(void, cw_js_toggle_fullscreen, (), { cwPage.toggleFullscreen(); });
 EM_JS(void, cw_js_event, (const char* line), { cwPage.event(UTF8ToString(line)); });
+// clang-format on
 
 namespace cw {
 

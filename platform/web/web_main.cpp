@@ -24,6 +24,9 @@
 #include "platform/web/web_page.hpp"
 #include "shell/run.hpp"
 
+// The page's side (JavaScript, which the C++ formatter would mangle).
+// clang-format off
+
 // Mounts IndexedDB at the data disk's folder and reads what it holds: 0,
 // or 1 when the browser keeps nothing (the disk then lives only as long as
 // the page, and every save reports the failure).
@@ -48,7 +51,7 @@ EM_JS(int, cw_js_mount_data_disk, (const char* folder), {
 // The script the page hands in, or null (malloc'd; the caller frees it).
 EM_JS(char*, cw_js_script_text, (), {
   var s = cwPage.script;
-  if (typeof s != = "string") return 0;
+  if (typeof s != "string") return 0;
   var n = lengthBytesUTF8(s) + 1;
   var p = _malloc(n);
   stringToUTF8(s, p, n);
@@ -63,6 +66,8 @@ EM_JS(void, cw_js_program_ended, (int code), { cwPage.programEnded(code); });
 // Sleeps until the tab is shown again (and is not being closed).
 EM_JS(void, cw_js_wait_until_shown, (),
       { Asyncify.handleSleep(function(wakeUp) { cwPage.whenShown(wakeUp); }); });
+
+// clang-format on
 
 namespace {
 
