@@ -66,4 +66,7 @@ fi
 echo "== Debian package: built, listed, unpacked and run, lintian"
 bash tests/package/run.sh
 
+echo "== the browser build and its test in headless Chromium"
+bash tests/web/run.sh
+
 echo "== all checks passed"

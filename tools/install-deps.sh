@@ -11,7 +11,12 @@ packages=(
   help2man desktop-file-utils appstream lintian file
   clang clang-format
   xvfb xauth xdotool x11-apps imagemagick
+  emscripten chromium
 )
+# The browser test's node and npm: Debian's, unless a node of another
+# source (with its own npm) is already there, which Debian's would clash with.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 # clang's libFuzzer runtime has a package of its own on newer releases.
 optional=(libclang-rt-dev)
 
