@@ -55,8 +55,10 @@ EM_JS(int, cw_js_sync_data_disk, (), {
   });
 });
 
-EM_JS(void, cw_js_present, (const std::uint8_t* rgba, int bytes), {
-  cwPage.present(HEAPU8.subarray(rgba, rgba + bytes));
+// The canvas's pixels (320 x 200 RGBA at `rgba`) changed in the rectangle
+// x0..x1, y0..y1 (ends exclusive).
+EM_JS(void, cw_js_present, (const std::uint8_t* rgba, int x0, int y0, int x1, int y1), {
+  cwPage.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), x0, y0, x1, y1);
 });
 
 EM_JS(void, cw_js_picture_rect, (double* out), {
@@ -119,6 +121,7 @@ class WebHost final : public Host {
   void sleepMs(double ms);
   void pollGamepads();
   void show(const ScreenMemory& screen, const Colours& colours);
+  static EM_BOOL onGamepadConnected(int, const EmscriptenGamepadEvent*, void* self);
 
   static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self);
   static EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void* self);
@@ -133,6 +136,7 @@ class WebHost final : public Host {
   std::array<std::array<bool, static_cast<std::size_t>(Source::Count)>, 2> buttonSources_{};
   std::deque<std::string> keys_;
   std::vector<bool> gamepadsSeen_;
+  bool gamepadsConnected_ = false;  // asking the browser for gamepads costs; none, no asking
 
   sdl::Pacer pacer_{realNow()};
   RealNs lastYield_ = realNow();
@@ -168,6 +172,12 @@ void WebHost::listen() {
   emscripten_set_touchmove_callback(kStage, this, false, onTouch);
   emscripten_set_touchend_callback(kStage, this, false, onTouch);
   emscripten_set_touchcancel_callback(kStage, this, false, onTouch);
+  emscripten_set_gamepadconnected_callback(this, false, onGamepadConnected);
+}
+
+EM_BOOL WebHost::onGamepadConnected(int, const EmscriptenGamepadEvent*, void* self) {
+  static_cast<WebHost*>(self)->gamepadsConnected_ = true;
+  return false;
 }
 
 // ---- input ------------------------------------------------------------------
@@ -272,6 +282,7 @@ EM_BOOL WebHost::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
 }
 
 void WebHost::pollGamepads() {
+  if (!gamepadsConnected_) return;
   if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
   const int count = emscripten_get_num_gamepads();
   gamepadsSeen_.resize(static_cast<std::size_t>(std::max(count, 0)), false);
@@ -348,13 +359,18 @@ void WebHost::frame(const ScreenMemory& screen, const Colours& colours, VirtualN
 void WebHost::show(const ScreenMemory& screen, const Colours& colours) {
   const bool sameColours =
       colours.background == shownColours_.background && colours.palette == shownColours_.palette;
-  if (anythingShown_ && sameColours && screen == shown_) return;
+  sdl::ScreenRect area{};
+  if (anythingShown_ && sameColours) {
+    const auto changed = sdl::changedArea(shown_, screen);
+    if (!changed) return;  // the same picture as last time: nothing is sent
+    area = *changed;
+  }
   shown_ = screen;
   shownColours_ = colours;
   anythingShown_ = true;
-  web::screenToRgba(screen, colours, rgba_);
+  web::screenToRgba(screen, colours, rgba_, area);
   web::noteShown(screen, colours);
-  cw_js_present(rgba_.data(), static_cast<int>(rgba_.size()));
+  cw_js_present(rgba_.data(), area.x0, area.y0, area.x1, area.y1);
 }
 
 }  // namespace

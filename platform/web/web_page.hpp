@@ -10,6 +10,7 @@
 #include "platform/host.hpp"
 #include "platform/palette.hpp"
 #include "platform/screen_memory.hpp"
+#include "platform/sdl/frame_diff.hpp"
 
 namespace cw::web {
 
@@ -22,14 +23,15 @@ inline constexpr const char* kDataDiskFolder = "/data";
 constexpr std::size_t kRgbaBytes = std::size_t{kScreenWidth} * kScreenHeight * 4;
 
 // The screen in the adapter's colours, four bytes a pixel, row by row: what
-// the canvas's ImageData takes. `out` holds kRgbaBytes.
+// the canvas's ImageData takes. `out` holds kRgbaBytes; only the pixels of
+// `area` (the part that changed since the last frame) are written.
 inline void screenToRgba(const ScreenMemory& screen, const Colours& colours,
-                         std::span<std::uint8_t> out) {
+                         std::span<std::uint8_t> out, const sdl::ScreenRect& area = {}) {
   std::array<Rgb, 4> rgb{};
   for (int v = 0; v < 4; ++v) rgb[static_cast<std::size_t>(v)] = rgbOf(v, colours);
-  std::size_t at = 0;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) {
+  for (int y = area.y0; y < area.y1; ++y) {
+    std::size_t at = (static_cast<std::size_t>(y) * kScreenWidth + area.x0) * 4;
+    for (int x = area.x0; x < area.x1; ++x) {
       const Rgb& c = rgb[static_cast<std::size_t>(pixelAt(screen, x, y))];
       out[at++] = c.r;
       out[at++] = c.g;

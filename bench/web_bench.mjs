@@ -1,0 +1,105 @@
+// How the browser build does, in headless Chromium on this machine: the
+// size of the whole site, how soon after the page's load the first frame is
+// on the canvas, and what the page costs left idle on the menu (the star
+// flashing), as a fraction of one core.
+//
+//   node bench/web_bench.mjs SITE [SECONDS]     (bench/web_bench.sh runs it)
+//
+// Targets: the site under 1.5 MB, the first frame within 1 s, idle below 5%.
+
+import { readdirSync, readFileSync, statSync } from "node:fs";
+import { join } from "node:path";
+import { pagePoint, serveSite, sleep, startBrowser } from "../tests/web/browser.mjs";
+
+const [site, secondsArg] = process.argv.slice(2);
+const seconds = Number(secondsArg ?? 10);
+const kTicksPerSecond = 100;  // Linux's USER_HZ for /proc/PID/stat
+
+// CPU time (user + system, in seconds) of a process and all its children,
+// by Chromium's kind of process: "renderer" is the page's own process,
+// "browser" the main one, which here also puts the frames on the screen.
+function cpuByKind(root) {
+  const children = new Map();
+  const procs = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat, cmdline;
+    try {
+      stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      cmdline = readFileSync(`/proc/${name}/cmdline`, "utf8");
+    } catch {
+      continue;
+    }
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    const parent = Number(fields[1]);
+    const kind = (/--type=([a-z-]+)/.exec(cmdline) ?? [null, "browser"])[1];
+    procs.set(Number(name), { kind, cpu: (Number(fields[11]) + Number(fields[12])) / kTicksPerSecond });
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(name));
+  }
+  const byKind = { all: 0 };
+  const stack = [root];
+  while (stack.length) {
+    const pid = stack.pop();
+    const p = procs.get(pid);
+    if (p) {
+      byKind[p.kind] = (byKind[p.kind] ?? 0) + p.cpu;
+      byKind.all += p.cpu;
+    }
+    stack.push(...(children.get(pid) ?? []));
+  }
+  return byKind;
+}
+
+const files = readdirSync(site);
+const bytes = files.reduce((sum, f) => sum + statSync(join(site, f)).size, 0);
+
+const server = await serveSite(site);
+const { browser, close } = await startBrowser();
+try {
+  const page = await browser.newPage();
+  await page.goto(server.address, { waitUntil: "load" });
+  await page.waitForFunction(() => cwPage.firstFrameAt !== null, { timeout: 15000 });
+  const timing = await page.evaluate(() => ({
+    firstFrame: cwPage.firstFrameAt,
+    load: performance.getEntriesByType("navigation")[0].loadEventStart,
+  }));
+
+  // Calibrate with the mouse at the two corners; then leave the menu be.
+  await sleep(5000);
+  for (const [x, y] of [[0, 0], [319, 199]]) {
+    const p = await pagePoint(page, x, y);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    await sleep(150);
+    await page.mouse.up();
+    await sleep(500);
+  }
+  const centre = await pagePoint(page, 160, 100);
+  await page.mouse.move(centre.x, centre.y);
+  // The browser compiles the hot parts of the program again, optimised, in
+  // the first seconds: not what an idle page costs.
+  await sleep(Number(process.env.CW_BENCH_WARMUP ?? 10) * 1000);
+
+  const pid = browser.process().pid;
+  const frames0 = await page.evaluate(() => cwPage.framesShown);
+  const cpu0 = cpuByKind(pid), t0 = performance.now();
+  await sleep(seconds * 1000);
+  const cpu1 = cpuByKind(pid), t1 = performance.now();
+  const frames1 = await page.evaluate(() => cwPage.framesShown);
+  const wall = (t1 - t0) / 1000;
+  const share = (kind) => `${((100 * ((cpu1[kind] ?? 0) - (cpu0[kind] ?? 0))) / wall).toFixed(1)}%`;
+
+  const kB = (n) => (n / 1024).toFixed(0);
+  console.log(`site: ${files.length} files, ${kB(bytes)} kB (target: under 1536 kB)`);
+  for (const f of files.sort()) console.log(`  ${f}: ${kB(statSync(join(site, f)).size)} kB`);
+  console.log(`first frame: ${timing.firstFrame.toFixed(0)} ms after the page began to load` +
+    ` (its load event at ${timing.load.toFixed(0)} ms; target: within 1000 ms)`);
+  console.log(`idle on the menu, ${wall.toFixed(1)} s, ` +
+    `${((frames1 - frames0) / wall).toFixed(0)} frames drawn a second: the page ${share("renderer")} ` +
+    `of one core (target: below 5%); the browser's own process ${share("browser")}, ` +
+    `the whole browser ${share("all")}`);
+} finally {
+  await close();
+  await server.close();
+}
