@@ -22,6 +22,7 @@
 #include "platform/script/script_host.hpp"
 #include "platform/web/web_host.hpp"
 #include "platform/web/web_page.hpp"
+#include "platform/web/web_printer.hpp"
 #include "shell/run.hpp"
 
 // The page's side (JavaScript, which the C++ formatter would mangle).
@@ -97,7 +98,8 @@ int runScript(const std::string& text) {
   const std::unique_ptr<cw::Host> host = cw::makeWebHost(&script);
   cw::Machine machine(*host, siteDisks());
   script.watch(machine);
-  const int code = cw::runProgram(machine);
+  cw::web::BrowserPrinter printer;
+  const int code = cw::runProgram(machine, {}, &printer);
   cw_js_script_ended(code, log.str().c_str(), script.failure().c_str());
   return code;
 }
@@ -108,7 +110,8 @@ void runLive() {
     {
       const std::unique_ptr<cw::Host> host = cw::makeWebHost();
       cw::Machine machine(*host, siteDisks());
-      code = cw::runProgram(machine);
+      cw::web::BrowserPrinter printer;
+      code = cw::runProgram(machine, {}, &printer);
     }
     cw_js_program_ended(code);
     cw_js_wait_until_shown();
