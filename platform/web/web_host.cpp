@@ -43,7 +43,10 @@ EM_JS(void, cw_js_sleep, (double ms), {
 });
 
 // Writes the data disk (MEMFS at /data) through to IndexedDB and waits
-// for it: 0 when done, else the disk error to report.
+// for it: 0 when done, else the disk error to report. (The drive's fsync
+// of a save already waits for IndexedDB; this makes sure, and hears of a
+// failure.) A page being closed keeps its saves in local storage instead
+// (cwPage.watchDataDisk).
 EM_JS(int, cw_js_sync_data_disk, (), {
   return Asyncify.handleSleep(function(wakeUp) {
     FS.syncfs(false, function(err) {

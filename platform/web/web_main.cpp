@@ -37,15 +37,23 @@ EM_JS(int, cw_js_mount_data_disk, (const char* folder), {
     try {
       FS.mkdir(path);
       FS.mount(IDBFS, {}, path);
+      cwPage.watchDataDisk(path);
     } catch (e) {
       console.warn("crayonwhirligig: no data disk:", e);
       return wakeUp(1);
     }
-    FS.syncfs(
-        true, function(err) {
-          if (err) console.warn("crayonwhirligig: the browser keeps no pictures:", err);
-          wakeUp(err ? 1 : 0);
-        });
+    FS.syncfs(true, function(err) {
+      if (err) {
+        console.warn("crayonwhirligig: the browser keeps no pictures:", err);
+        return wakeUp(1);
+      }
+      // What the page kept as it was closed, written through now.
+      if (!cwPage.restoreKept(path)) return wakeUp(0);
+      FS.syncfs(false, function(again) {
+        if (!again) cwPage.forgetKept();
+        wakeUp(0);
+      });
+    });
   });
 });
 

@@ -54,6 +54,7 @@ const kDotCell = [196, 41];  // the dot tool, top row
 const kLineFrom = [60, 100];
 const kLineTo = [200, 100];
 const kTextAt = [46, 150];
+const kFilesCell = [196, 116];  // the file menu, third row
 
 const calibrate = [
   { stick: [0, 0] }, wait(5000),  // the title stays up while the files load
@@ -77,6 +78,16 @@ const typeText = [
   topClick, wait(1200),
 ];
 
+// The file menu: choice 2 loads, 3 saves; the title; then a key for each
+// disk prompt (the data disk, then the program disk back).
+const fileMenu = (choice, title) => [
+  hot(...kFilesCell), wait(300), bottomClick, wait(2500),
+  { key: choice }, wait(500),
+  { key: title }, wait(300), { key: "<Enter>" }, wait(800),
+  { key: "x" }, wait(3000),
+  { key: "x" }, wait(2500),
+];
+
 // As the script host's steps. A click is held for a tenth of a second, as
 // the live mouse holds it.
 function scriptOf(steps) {
@@ -86,7 +97,7 @@ function scriptOf(steps) {
     if (s.wait) lines.push(`wait ${s.wait}`);
     if (s.click) lines.push(`press ${s.click}`, "wait 100", `release ${s.click}`);
     if (s.tap) lines.push(`stick ${s.tap[0]} ${s.tap[1]}`, "press bottom", "wait 100", "release bottom");
-    if (s.key) lines.push(`key ${s.key}`);
+    if (s.key) lines.push(s.key.startsWith("<") ? `key ${s.key}` : `key "${s.key.replaceAll('"', '""')}"`);
   }
   return lines.join("\n") + "\n";
 }
@@ -111,6 +122,7 @@ async function runLive(page, steps) {
       await page.touchscreen.touchEnd();
     }
     if (s.key === "<Esc>") await page.keyboard.press("Escape");
+    else if (s.key === "<Enter>") await page.keyboard.press("Enter");
     else if (s.key) await page.keyboard.type(s.key);
   }
 }
@@ -205,6 +217,38 @@ try {
   check("the typed text is on the pad", textInk > 10, `${textInk} pixels of ink`);
   // The README's picture of the page.
   if (process.env.CW_WEB_SCREENSHOT) await page.screenshot({ path: process.env.CW_WEB_SCREENSHOT });
+
+  // Saved under a title; the browser keeps it over a reload, and the file
+  // menu loads it back onto the pad as it was.
+  await runLive(page, fileMenu("3", "CAT"));
+  const events = await page.evaluate(() => cwPage.events);
+  check("the save is in the event log", events.some((e) => / save \/data\/CAT$/.test(e)), events.join(" | "));
+  const saved = Buffer.from(await page.evaluate(() => Array.from(Module.FS.readFile("/data/CAT"))));
+  await page.reload();
+  await page.waitForFunction(() => cwPage.firstFrameAt !== null, { timeout: 15000 });
+  const titles = await page.evaluate(() => Module.UTF8ToString(Module._cw_web_saved_pictures()));
+  check("after a reload the browser still has the picture", titles.split("\n").includes("CAT"),
+    JSON.stringify(titles));
+  // Closed with the pad as saved: AUTOSAVE is that same pad.
+  const autosave = titles.split("\n").includes("AUTOSAVE")
+    ? Buffer.from(await page.evaluate(() => Array.from(Module.FS.readFile("/data/AUTOSAVE"))))
+    : Buffer.alloc(0);
+  check("the page closed by the reload kept the pad as AUTOSAVE", Buffer.compare(autosave, saved) === 0,
+    JSON.stringify(titles));
+  // The file cell has no pad of its own: the line tool's cell first.
+  await runLive(page, [...calibrate, ...fileMenu("2", "CAT"), hot(...kLineCell), wait(300), bottomClick,
+    wait(700), topClick, wait(1200)]);
+  pixel = await canvasPixels(page);
+  const [starAtX, starAtY] = [kLineCell[0] - 6, kLineCell[1] - 6];
+  const differ = [];
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
+      if (x >= starAtX - 1 && x < starAtX + 14 && y >= starAtY - 1 && y < starAtY + 14) continue;
+      if (!same(pixel(x, y), kColours[pixelOfDump(saved, x, y)])) differ.push(`${x},${y}`);
+    }
+  }
+  check("the picture loaded back after the reload is the one saved", differ.length === 0,
+    `${differ.length} pixels differ, first ${differ.slice(0, 6).join(" ")}`);
   await page.close();
 
   // The same script on the web host and on the script host: the same
