@@ -131,7 +131,7 @@ class WebHost final : public Host {
   static EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void* self);
   static EM_BOOL onMouseButton(int type, const EmscriptenMouseEvent* e, void* self);
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
-  void stickFromPage(double clientX, double clientY);
+  void stickFromPage(sdl::StickDevice device, double clientX, double clientY);
 
   ScriptHost* replay_;
   sdl::StickSources stick_;
@@ -242,14 +242,14 @@ EM_BOOL WebHost::onKeyUp(int, const EmscriptenKeyboardEvent* e, void* self) {
   return true;
 }
 
-void WebHost::stickFromPage(double clientX, double clientY) {
+void WebHost::stickFromPage(sdl::StickDevice device, double clientX, double clientY) {
   std::array<double, 4> r{};
   cw_js_picture_rect(r.data());
-  stick_.mouseMoved(web::stickAt(clientX, clientY, {r[0], r[1], r[2], r[3]}));
+  stick_.moved(device, web::stickAt(clientX, clientY, {r[0], r[1], r[2], r[3]}));
 }
 
 EM_BOOL WebHost::onMouseMove(int, const EmscriptenMouseEvent* e, void* self) {
-  static_cast<WebHost*>(self)->stickFromPage(static_cast<double>(e->clientX),
+  static_cast<WebHost*>(self)->stickFromPage(sdl::kMouse, static_cast<double>(e->clientX),
                                              static_cast<double>(e->clientY));
   return false;
 }
@@ -257,7 +257,10 @@ EM_BOOL WebHost::onMouseMove(int, const EmscriptenMouseEvent* e, void* self) {
 EM_BOOL WebHost::onMouseButton(int type, const EmscriptenMouseEvent* e, void* self) {
   auto& host = *static_cast<WebHost*>(self);
   const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
-  if (down) host.stickFromPage(static_cast<double>(e->clientX), static_cast<double>(e->clientY));
+  if (down) {
+    host.stickFromPage(sdl::kMouse, static_cast<double>(e->clientX),
+                       static_cast<double>(e->clientY));
+  }
   // DOM buttons: 0 the left (main) button, 2 the right one.
   if (e->button == 0) host.setButton(Button::Bottom, Source::Mouse, down);
   if (e->button == 2) host.setButton(Button::Top, Source::Mouse, down);
@@ -278,7 +281,8 @@ EM_BOOL WebHost::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
     if (finger == nullptr) finger = &t;
   }
   if (finger != nullptr) {
-    host.stickFromPage(static_cast<double>(finger->clientX), static_cast<double>(finger->clientY));
+    host.stickFromPage(sdl::kTouch, static_cast<double>(finger->clientX),
+                       static_cast<double>(finger->clientY));
   }
   host.setButton(Button::Bottom, Source::Touch, stillDown > 0);
   return true;  // no scrolling, zooming or made-up mouse clicks
@@ -296,14 +300,14 @@ void WebHost::pollGamepads() {
         emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
     const auto slot = static_cast<std::size_t>(i);
     if (!there) {
-      if (gamepadsSeen_[slot]) stick_.gamepadUnplugged();
+      if (gamepadsSeen_[slot]) stick_.unplugged(sdl::gamepadDevice(i));
       gamepadsSeen_[slot] = false;
       continue;
     }
     gamepadsSeen_[slot] = true;
     if (pad.numAxes >= 2) {
-      stick_.gamepadMoved({web::axisToCell(pad.axis[0], kScreenWidth),
-                           web::axisToCell(pad.axis[1], kScreenHeight)});
+      stick_.moved(sdl::gamepadDevice(i), {web::axisToCell(pad.axis[0], kScreenWidth),
+                                           web::axisToCell(pad.axis[1], kScreenHeight)});
     }
     // The standard mapping: 0 the lower face button (picks), 1 the right
     // one (flips), as the mouse's two.
