@@ -218,6 +218,16 @@ int blockHeight(std::span<const std::uint8_t> block) {
   return block.size() < kHeaderBytes ? 0 : readWord(block, 2);
 }
 
+void blankScreenBlock(std::span<std::uint8_t> buffer) {
+  if (buffer.size() < kFullScreenBlockBytes) {
+    illegalCall("a blank screen block needs ", kFullScreenBlockBytes, " bytes, the buffer holds ",
+                buffer.size());
+  }
+  writeWord(buffer, 0, 2 * kScreenWidth);
+  writeWord(buffer, 2, kScreenHeight);
+  std::fill(buffer.begin() + kHeaderBytes, buffer.begin() + kFullScreenBlockBytes, 0);
+}
+
 void captureBlock(Machine& m, int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
   const int left = std::min(x1, x2);
   const int right = std::max(x1, x2);

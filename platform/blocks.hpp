@@ -36,6 +36,11 @@ int blockHeight(std::span<const std::uint8_t> block);
 void captureBlock(Machine& m, int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer);
 void pasteBlock(Machine& m, int x, int y, std::span<const std::uint8_t> block, PasteAction action);
 
+// The whole screen in colour 0, as captureBlock of a cleared screen holds
+// it, made without reading the screen, so it costs nothing: start-up's
+// blank pad, which must not hold the title screen back.
+void blankScreenBlock(std::span<std::uint8_t> buffer);
+
 // Every pixel p becomes 3 - p; the header is kept.
 void invertBlockPixels(std::span<std::uint8_t> block);
 // Every pixel p becomes p AND colour.

@@ -20,9 +20,10 @@ namespace cw {
 //    no pass of a pointer loop costs more than 10 ms but for a beep: the
 //    fill tool's pass that fills the whole screen also hides and shows the
 //    star and polls (about 4 ms more);
-//  - a file costs what a floppy drive took: a seek and spin-up for each
-//    open, then each 128-byte record (the title screen stays up about two
-//    seconds while start-up reads its three files).
+//  - a file costs what a modern disk takes, small against a frame: the
+//    title screen is up within a few milliseconds of the start, and a
+//    screen loaded from disk appears at once (no child waits for a floppy;
+//    start-up holds the title on its own).
 namespace cost {
 constexpr VirtualNs kInputRead = 500'000;  // each pollKey, readJoystick, buttonDown
 constexpr VirtualNs kBlockPixel = 2'700;   // each pixel captured or pasted
@@ -30,8 +31,8 @@ constexpr VirtualNs kDrawPixel = 1'000;    // each pixel set by a line, box, tex
 constexpr VirtualNs kFillPixel = 90;       // each pixel painted by floodFill
 constexpr VirtualNs kClearScreen = 5'000'000;
 constexpr VirtualNs kBeep = 220'000'000;          // the program waits for the tone
-constexpr VirtualNs kFileOpen = 600'000'000;      // each file opened, read, written or listed
-constexpr VirtualNs kFileRecord = 4'000'000;      // each 128-byte record read or written
+constexpr VirtualNs kFileOpen = 1'000'000;        // each file opened, read, written or listed
+constexpr VirtualNs kFileRecord = 10'000;         // each 128-byte record read or written
 constexpr VirtualNs kPrintPage = 1'500'000'000;   // a page printed: the child sees the pad go out
 constexpr VirtualNs kFrame = 1'000'000'000 / 60;  // the display samples the screen this often
 }  // namespace cost

@@ -23,4 +23,8 @@ void beep(Machine& m) {
   charge(m, cost::kBeep);
 }
 
+void waitUntil(Machine& m, VirtualNs at) {
+  if (at > m.clock.now) charge(m, at - m.clock.now);
+}
+
 }  // namespace cw

@@ -15,5 +15,9 @@ RawStick readJoystick(Machine& m);  // raw x, y, growing right and down
 bool buttonDown(Machine& m, Button button);
 // 800 Hz for 0.22 s; the program waits for it.
 void beep(Machine& m);
+// Lets the clock run to `at` (nothing if it is there already) with the
+// screen as it is: the display goes on showing it, and no input is read.
+// Start-up holds its title screen with it.
+void waitUntil(Machine& m, VirtualNs at);
 
 }  // namespace cw

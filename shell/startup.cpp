@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kMinimumSpan = 20;  // raw units per axis between the two corners
 constexpr int kMenuPictureX = 19;
+// From the start to the calibration screen, the title shows this long.
+constexpr VirtualNs kTitleShownUntil = 1'500'000'000;
 
 // No error trap is armed at start-up: a data file that cannot be read ends
 // the program, and the report says which file and why.
@@ -48,15 +50,16 @@ void setUpScreen(Program& p) {
   setGraphicsMode(m);
   setColours(m, 0, 1);
   clearScreen(m);
-  captureBlock(m, 0, 0, kScreenWidth - 1, kScreenHeight - 1, p.padImage);
+  // The blank screen as a full-screen block, as a capture would give it.
+  blankScreenBlock(p.padImage);
   p.colourPickX = 254;
   p.drawColour = 3;
   p.backgroundColour = 0;
   p.paletteNumber = -1;
 }
 
-// The title stays up while the other files load: the drive's time is what
-// the child sees it for.
+// The title stays up while the other files load, and then some: a file
+// costs next to nothing now, and the child should see the title.
 void loadDataFiles(Program& p) {
   Machine& m = p.machine;
   loadDataFile("MAIN.PIC", [&] { loadScreenFile(m, "MAIN.PIC"); });
@@ -64,6 +67,7 @@ void loadDataFiles(Program& p) {
   loadDataFile("xlr.sbr", [&] { loadImageFile(m, "xlr.sbr", p.lineModule); });
   loadDataFile("cross.dat", [&] { loadImageFile(m, "cross.dat", p.starImage); });
   requireBlock(p.starImage, p.starImage.size(), kScreenWidth, "cross.dat");
+  waitUntil(m, kTitleShownUntil);
   clearScreen(m);
 }
 

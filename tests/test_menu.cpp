@@ -280,7 +280,8 @@ TEST(MenuPalette, TheNumbersArePrintedUnderTheStar) {
 }
 
 TEST(MenuPalette, OneStepPerPressAlsoWhileAStampIsTheSelection) {
-  std::string script = calibrated() + pressAt(20, 170) + stickAt(300, 190);
+  // The stick first, and a poll to see it, so no click lands on the stamp.
+  std::string script = calibrated() + pressAt(20, 170) + stickAt(300, 190) + "wait 50\n";
   for (int i = 0; i < 3; ++i) script += "click bottom\nwait 100\n";
   const ScenarioResult r = runOnTestDisk(script);
   ASSERT_TRUE(r.program);

@@ -182,7 +182,9 @@ struct StartWatcher : NullHost {
   }
 };
 
-TEST(StartUp, TheTitleStaysUpAboutTwoSecondsWhileTheOtherFilesLoad) {
+// The title comes at once (a file costs what a modern disk takes) and stays
+// up as a splash until 1.5 s after the start.
+TEST(StartUp, TheTitleComesAtOnceAndStaysUpOneAndAHalfSeconds) {
   const std::filesystem::path disk = CW_BUILT_PROGRAM_DISK;
   const std::vector<std::uint8_t> file = readFileBytes(disk / "MAIN.PIC");
   const ImageFileView image = parseImageFile(file, "MAIN.PIC");
@@ -192,9 +194,10 @@ TEST(StartUp, TheTitleStaysUpAboutTwoSecondsWhileTheOtherFilesLoad) {
   Machine m(host, DiskDrive(disk, data.path(), data.path()));
   EXPECT_EQ(runProgram(m), 0);
   ASSERT_GE(host.titleFrom, 0) << "the title was never on the screen";
-  const VirtualNs shown = host.titleUntil - host.titleFrom;
-  EXPECT_GE(shown, 1'500'000'000) << shown;
-  EXPECT_LE(shown, 3'000'000'000) << shown;
+  // Frames come every 1/60 s: the first after the title was drawn shows it.
+  EXPECT_LE(host.titleFrom, 50'000'000) << host.titleFrom;
+  EXPECT_GE(host.titleUntil, 1'480'000'000) << host.titleUntil;
+  EXPECT_LE(host.titleUntil, 1'600'000'000) << host.titleUntil;
   EXPECT_TRUE(showsUpperLeftPrompt(m.screen)) << "the calibration comes after it";
 }
 
