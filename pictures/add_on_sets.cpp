@@ -137,16 +137,28 @@ int askForSetNumber(Machine& m, int count) {
 
 // The set in memory stays as it was, and so does the picture menu's page
 // and mark: it shows the page it showed before the dialog.
-Screen showDiskError(Program& p) {
-  printLine(p.machine, "Disk error");
+Screen backToPageShown(Program& p) {
   stepBackOnePage(p);
   return Screen::PictureMenuAgain;
 }
 
+// Below the list, where the text cursor is.
+Screen showDiskError(Program& p) {
+  printLine(p.machine, "Disk error");
+  return backToPageShown(p);
+}
+
+// Below the question and its reply (rows 22 and 23), on the last row, where
+// a line end would scroll the list.
+Screen showDiskErrorBelowQuestion(Program& p) {
+  setTextPosition(p.machine, kQuestionRow + 2, 1);
+  printText(p.machine, "Disk error");
+  return backToPageShown(p);
+}
+
 Screen continueAt(Program& p, TrapStep step) {
   if (step == TrapStep::ResetPictureMenu) return Screen::PictureMenuFirstPage;
-  stepBackOnePage(p);
-  return Screen::PictureMenuAgain;
+  return backToPageShown(p);
 }
 
 }  // namespace
@@ -194,12 +206,10 @@ Screen askForAddOnSet(Program& p) {
   try {
     loadPictureSet(p, sets[static_cast<std::size_t>(n - 1)].fileName + ".stm");
   } catch (const DiskError&) {
-    printLine(m, "");
-    return showDiskError(p);
+    return showDiskErrorBelowQuestion(p);
   } catch (const FatalError&) {
     // A set that breaks the picture rules is refused whole (loadPictureSet).
-    printLine(m, "");
-    return showDiskError(p);
+    return showDiskErrorBelowQuestion(p);
   }
   return Screen::PictureMenuFirstPage;
 }

@@ -6,6 +6,7 @@
 
 #include "pictures/add_on_sets.hpp"
 #include "pictures/names_header.hpp"
+#include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "tests/picture_fixture.hpp"
 
@@ -214,6 +215,42 @@ TEST(AddOnDialog, ARetryReadsTheDisketteAgain) {
     EXPECT_EQ(p.pictureCount, 30);
     EXPECT_FALSE(m.textFile);
     EXPECT_EQ(p.trap.handler, nullptr);
+  }
+}
+
+// "Disk error" stands where the dialog had got to; the picture menu then
+// comes back on the page it showed (one page back from nextPicture).
+TEST(AddOnDialog, ADiskErrorIsShownAndThePictureMenuComesBackOnItsPage) {
+  struct Case {
+    const char* what;
+    std::function<void(const AddOnDisks&, Machine&)> breakIt;
+    int row;
+  };
+  const Case cases[] = {
+      {"the names file unreadable",
+       [](const AddOnDisks&, Machine& m) {
+         m.drive.injectFault({DriveFault::When::Read, errc::kDeviceIoError, 1});
+       },
+       10},
+      {"a set file missing",
+       [](const AddOnDisks& d, Machine&) { std::filesystem::remove(d.addOn() / "boats.stm"); }, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AddOnDisks disks;
+    KeyHost host;
+    host.keys = {"y", " ", "2", "\r"};
+    Machine m(host, DiskDrive(disks.program.path(), disks.program.path(), disks.addOn()));
+    Program p(m);
+    p.pictureStrings[0] = "r1";
+    p.pictureCount = 40;
+    p.nextPicture = 32;
+    c.breakIt(disks, m);
+    EXPECT_EQ(askForAddOnSet(p), Screen::PictureMenuAgain);
+    EXPECT_TRUE(showsText(m.screen, c.row, 1, "Disk error"));
+    EXPECT_EQ(p.nextPicture, 16);
+    EXPECT_EQ(p.pictureCount, 40);
+    EXPECT_FALSE(m.textFile);
   }
 }
 
