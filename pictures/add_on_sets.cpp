@@ -11,6 +11,7 @@
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
 #include "platform/text.hpp"
+#include "shell/pointer.hpp"
 
 namespace cw {
 namespace {
@@ -37,11 +38,31 @@ bool isKey(std::string_view key, char lower) {
   return key.size() == 1 && (key[0] == lower || key[0] == lower - 'a' + 'A');
 }
 
-// "y" goes on, "n" leaves; any other key asks again on the next line.
-bool childHasDiskette(Machine& m) {
+// A key, or "n" for a fresh press of either button: a child with only a
+// mouse who clicked the middle bar is not stuck at a question only keys
+// can answer. The press that opened the dialog must end first, and the
+// answering press too, so that it does not act on the picture menu.
+std::string waitForKeyOrClick(Program& p) {
+  bool buttonsUp = false;
   for (;;) {
-    printLine(m, "Do you have a GLIMMERSTACK diskette?");
-    const std::string key = waitForKey(m);
+    std::string key = pollKey(p.machine);
+    if (!key.empty()) return key;
+    const bool down = buttonDown(p.machine, Button::Bottom) || buttonDown(p.machine, Button::Top);
+    if (!down) {
+      buttonsUp = true;
+    } else if (buttonsUp) {
+      waitBottomRelease(p);
+      waitTopRelease(p);
+      return "n";
+    }
+  }
+}
+
+// "y" goes on, "n" leaves; any other key asks again on the next line.
+bool childHasDiskette(Program& p) {
+  for (;;) {
+    printLine(p.machine, "Do you have a GLIMMERSTACK diskette?");
+    const std::string key = waitForKeyOrClick(p);
     if (isKey(key, 'y')) return true;
     if (isKey(key, 'n')) return false;
   }
@@ -187,7 +208,7 @@ Screen askForAddOnSet(Program& p) {
   Machine& m = p.machine;
   clearScreen(m);
   for (int i = 0; i < 3; ++i) printLine(m, "");
-  if (!childHasDiskette(m)) return Screen::PictureMenuFirstPage;
+  if (!childHasDiskette(p)) return Screen::PictureMenuFirstPage;
   askForTheDiskette(m);
 
   armErrorTrap(p, addOnDiskErrorHandler);

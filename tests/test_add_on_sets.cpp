@@ -79,6 +79,20 @@ TEST(AddOnDialog, AnotherKeyAsksAgainAndNGoesBackToTheFirstPage) {
   expectFirstPageOf(r, 40);
 }
 
+// Only keys answer the questions; a child with only a mouse who clicked
+// the middle bar gets back with a click of either button, which then does
+// nothing on the picture menu.
+TEST(AddOnDialog, AClickAtTheQuestionGoesBackWithoutAKeyboard) {
+  for (const char* button : {"bottom", "top"}) {
+    SCOPED_TRACE(button);
+    const AddOnDisks disks;
+    const ScenarioResult r = disks.run(toTheAddOnQuestion() + "press " + std::string(button) +
+                                       "\nwait 400\nrelease " + button + "\nwait 1500\n");
+    expectFirstPageOf(r, 40);
+    EXPECT_FALSE(r.program->pictureOnPad);
+  }
+}
+
 TEST(AddOnDialog, ListsTheSetsTwoToALineAndLoadsTheOneChosen) {
   const AddOnDisks disks;
   TempDir dir;
