@@ -1,5 +1,6 @@
 #include "module/print_screen.hpp"
 
+#include <exception>
 #include <iostream>
 #include <string>
 
@@ -33,6 +34,10 @@ void printScreen(Machine& m, std::span<const std::uint8_t> lineModule, PrinterBa
     m.host.logEvent(m.clock.now, "print " + where);
   } catch (const PrintFailure& failure) {
     tellTheChild(m, failure);
+  } catch (const std::exception& e) {
+    // Whatever else a backend meets (no memory for the page, a host error)
+    // is a print that failed, not a reason to stop drawing.
+    tellTheChild(m, PrintFailure{"Printer trouble,", e.what()});
   }
 }
 

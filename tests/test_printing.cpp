@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct FailingPrinter final : PrinterBackend {
   std::string print(const PageImage&) override {
     throw PrintFailure{"Printer trouble,", "the test's printer is out of paper"};
   }
+};
+
+// A backend that meets something it did not expect.
+struct BrokenPrinter final : PrinterBackend {
+  std::string print(const PageImage&) override { throw std::runtime_error("no temp folder"); }
 };
 
 int dotCount(const PageImage& page) {
@@ -142,6 +148,7 @@ TEST_F(PrinterMenuTest, PrintingTwiceInvertedPrintsTheSamePadAndLeavesPadImageAl
 
 TEST_F(PrinterMenuTest, AFailingPrinterBeepsSaysSoWaitsForAKeyAndTheMenuComesBack) {
   FailingPrinter failing;
+  BrokenPrinter broken;
   const struct {
     const char* name;
     PrinterBackend* printer;
@@ -149,6 +156,7 @@ TEST_F(PrinterMenuTest, AFailingPrinterBeepsSaysSoWaitsForAKeyAndTheMenuComesBac
   } cases[] = {
       {"a printer that fails", &failing, "Printer trouble, press any key."},
       {"no printer at all", nullptr, "No printer here, press any key."},
+      {"a backend's own fault", &broken, "Printer trouble, press any key."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -92,7 +92,9 @@ std::vector<std::uint8_t> pagePng(const PageImage& page) {
     const std::uint8_t shade = page.dots[i] != 0 ? 0x00 : 0xFF;
     rgb.rgb[3 * i] = rgb.rgb[3 * i + 1] = rgb.rgb[3 * i + 2] = shade;
   }
-  return encodePng(rgb, kSquarePixels);
+  std::vector<std::uint8_t> png = encodePng(rgb, kSquarePixels);
+  if (png.empty()) throw PrintFailure{"Printer trouble,", "the page could not be made a PNG"};
+  return png;
 }
 
 std::string FilePrinter::print(const PageImage& page) {
@@ -122,8 +124,10 @@ std::vector<std::string> LpPrinter::arguments(const std::string& destination,
 
 std::string LpPrinter::print(const PageImage& image) {
   PageFile page;
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "crayonwhirligig-page-XXXXXX.png").string();
+  std::error_code noTemp;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(noTemp);
+  if (noTemp) folder = "/tmp";
+  std::string pattern = (folder / "crayonwhirligig-page-XXXXXX.png").string();
   const int fd = ::mkstemps(pattern.data(), static_cast<int>(kPrintSuffix.size()));
   if (fd < 0) failToKeep(errno, pattern);
   page.path = pattern;
