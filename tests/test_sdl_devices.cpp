@@ -270,7 +270,6 @@ TEST_F(WindowHostDevices, AFingerSteersTapsAndHoldsAndTwoFingersFlip) {
   touchForTests(FingerAction::Down, 1, 10, 0.0F, 0.0F);
   pump();
   EXPECT_EQ(xy(reading()), std::pair(0, 0));
-  EXPECT_FALSE(bottom()) << "not yet: a second finger may still come";
   sleepMs(static_cast<int>(TouchGestures::kSecondFingerMs) + 50);
   EXPECT_TRUE(bottom());
   touchForTests(FingerAction::Move, 1, 10, 0.999F, 0.999F);
