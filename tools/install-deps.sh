@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
   libpng-dev libcli11-dev
-  help2man desktop-file-utils appstream lintian file
+  help2man man-db desktop-file-utils appstream lintian file
   clang clang-format
   xvfb xauth xdotool x11-apps imagemagick
   emscripten chromium
