@@ -84,15 +84,19 @@ void logAndReport(Program& p, const Kept& kept, int rescueCode) {
   Machine& m = p.machine;
   m.host.logEvent(m.clock.now, "autosave-failed " + std::to_string(kept.code) + " " +
                                    autosaveFailure(kept.code));
-  std::cerr << "crayonwhirligig: the drawing could not be kept as AUTOSAVE on the data disk"
-            << " (error " << kept.code << ": " << autosaveFailure(kept.code) << "); ";
+  std::string message =
+      "crayonwhirligig: the drawing could not be kept as AUTOSAVE on the "
+      "data disk (error " +
+      std::to_string(kept.code) + ": " + autosaveFailure(kept.code) + "); ";
   if (kept.where == Kept::Where::Rescued) {
     m.host.logEvent(m.clock.now, "save " + kept.rescued.string());
-    std::cerr << "it is kept in " << kept.rescued.string() << " instead\n";
+    message += "it is kept in " + kept.rescued.string() + " instead\n";
   } else {
-    std::cerr << "nor anywhere else (error " << rescueCode << ": " << errorMessage(rescueCode)
-              << "): the drawing is lost\n";
+    message += "nor anywhere else (error " + std::to_string(rescueCode) + ": " +
+               errorMessage(rescueCode) + "): the drawing is lost\n";
   }
+  // In one piece: the window host's event log shares standard error.
+  std::cerr << message << std::flush;
 }
 
 // The data disk could not take AUTOSAVE: the screen (the pad as the child

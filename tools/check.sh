@@ -50,7 +50,9 @@ for fuzzer in build-fuzz/fuzz_*; do
   mkdir -p "${corpus[0]}"
   [ -d "fuzz/corpus/$name" ] && corpus+=("fuzz/corpus/$name")
   echo "-- $name"
-  if ! "$fuzzer" -runs=20000 -seed=1 "${corpus[@]}" >"build-fuzz/$name.log" 2>&1; then
+  # The fuzzers that run the whole program take milliseconds a run: a
+  # minute at most each.
+  if ! "$fuzzer" -runs=20000 -max_total_time=60 -seed=1 "${corpus[@]}" >"build-fuzz/$name.log" 2>&1; then
     cat "build-fuzz/$name.log"
     echo "check: $name failed"
     exit 1
