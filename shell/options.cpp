@@ -260,7 +260,10 @@ std::string optionsHelp() {
   std::string out;
   for (const CLI::Option* option : app.get_options()) {
     std::string name = "  --" + option->get_lnames().front();
-    if (!option->get_type_name().empty()) name += " " + option->get_type_name();
+    // CLI11 adds a validator's own words after a colon ("N:INT in [0 - 1]");
+    // the description says the range in ours.
+    const std::string type = option->get_type_name();
+    if (!type.empty()) name += " " + type.substr(0, type.find(':'));
     if (name.size() + 2 > kDescriptionColumn) {
       out += name + '\n';
       name.clear();
