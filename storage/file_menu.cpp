@@ -52,11 +52,18 @@ std::string waitForKey(Machine& m) {
   }
 }
 
-// One digit from "1" to the last; every other key is dropped unheard.
-int waitForDigit(Machine& m, char last) {
+// One digit from "1" to "5"; every other key is dropped unheard. A child
+// with only a mouse cannot type one, and could not leave: a fresh press of
+// the top button (the one that leaves the pad) counts as "5", back to the
+// menu. Fresh: seen up first, so a press still held from the menu does not.
+int waitForChoice(Machine& m) {
+  bool topWasUp = false;
   for (;;) {
     const std::string key = pollKey(m);
-    if (key.size() == 1 && key[0] >= '1' && key[0] <= last) return key[0] - '0';
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') return key[0] - '0';
+    const bool topDown = buttonDown(m, Button::Top);
+    if (topDown && topWasUp) return static_cast<int>(Choice::Return);
+    topWasUp = !topDown;
   }
 }
 
@@ -71,7 +78,7 @@ Choice askForChoice(Program& p) {
   Machine& m = p.machine;
   loadToolsScreen(p);
   printAt(m, kMessageRow, kMessageColumn, "Type the number of your choice.");
-  p.choiceNumber = waitForDigit(m, '5');
+  p.choiceNumber = waitForChoice(m);
   printAt(m, kMessageRow, kMessageColumn, blanks(31));
   drawBox(m, kChoiceLeft, choiceTop(p.choiceNumber), kChoiceRight, choiceBottom(p.choiceNumber), 3);
   return static_cast<Choice>(p.choiceNumber);

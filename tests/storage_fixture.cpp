@@ -10,6 +10,7 @@
 namespace cw::storagetest {
 
 std::string Keyboard::pollKey(VirtualNs) {
+  if (keys.empty() && emptyPolls-- > 0) return {};
   if (keys.empty()) throw WindowClosed{};
   if (onKey) onKey(screenAtKey.size());
   screenAtKey.push_back(machine->screen);

@@ -29,6 +29,17 @@ struct Keyboard final : NullHost {
   // Runs as the key of that index (from 0) is taken: the child changing
   // the disk before answering.
   std::function<void(std::size_t)> onKey;
+  // With no key left, this many more polls find none before the keyboard
+  // closes the program; the top button is down from read `topDownFrom` on
+  // (counting its reads from 0), never when it is -1.
+  int emptyPolls = 0;
+  int topDownFrom = -1;
+  int topReads = 0;
+
+  bool buttonDown(Button button, VirtualNs) override {
+    if (button != Button::Top) return false;
+    return topDownFrom >= 0 && topReads++ >= topDownFrom;
+  }
 
   std::string pollKey(VirtualNs) override;
   void beep(VirtualNs) override { ++beeps; }

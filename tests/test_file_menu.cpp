@@ -102,6 +102,29 @@ TEST_F(FileMenuTest, ReturnsWithTheMenuAsItWasAndTheTrapDisarmed) {
   }
 }
 
+TEST_F(FileMenuTest, AFreshTopPressLeavesTheMenuForAChildWithOnlyAMouse) {
+  const struct {
+    const char* name;
+    int topDownFrom;  // the first top-button read that finds it down
+    bool leaves;
+  } cases[] = {
+      {"pressed after a few polls", 3, true},
+      {"held from before the menu came up", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m->screen = menu;
+    keyboard.topReads = 0;
+    keyboard.topDownFrom = c.topDownFrom;
+    keyboard.emptyPolls = 20;
+    EXPECT_EQ(run(showFileMenu, {}), c.leaves);
+    if (c.leaves) {
+      EXPECT_EQ(p->choiceNumber, 5);
+      EXPECT_TRUE(sameScreen(m->screen, menu));
+    }
+  }
+}
+
 TEST_F(FileMenuTest, EnterFirstOrEscTouchesNoDisk) {
   const std::initializer_list<std::string_view> cases[] = {{"3", "<Enter>"},
                                                            {"2", "<Enter>"},
