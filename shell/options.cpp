@@ -147,6 +147,19 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+// "~/" at the start of a value, or of a printer's folder after "file:", is
+// the home folder: the shell does that on the command line, and a parent
+// writes the file as they would type the option.
+std::string withHome(const std::string& value, const std::optional<fs::path>& home) {
+  if (!home) return value;
+  for (const std::string prefix : {"", "file:"}) {
+    if (value.starts_with(prefix + "~/")) {
+      return prefix + (*home / value.substr(prefix.size() + 2)).string();
+    }
+  }
+  return value;
+}
+
 // `name = value` lines; blank lines and lines starting with # are skipped.
 // The value is the rest of the line, so a folder's name may hold blanks and
 // #; quotes keep blanks at its ends. "~/" at its start is the home folder.
@@ -168,9 +181,7 @@ std::vector<Setting> readSettings(const std::string& text, const std::string& wh
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
-    std::string expanded(value);
-    if (home && expanded.starts_with("~/")) expanded = (*home / expanded.substr(2)).string();
-    settings.push_back({line, std::string(name), expanded});
+    settings.push_back({line, std::string(name), withHome(std::string(value), home)});
   }
   return settings;
 }

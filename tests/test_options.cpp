@@ -125,6 +125,8 @@ TEST_F(SettingsFile, SetsWhatAParentSetsOnce) {
   EXPECT_EQ(o.addOnDisk, "/srv/addon");
   EXPECT_EQ(o.printer, "lp:Room 4");
   EXPECT_FALSE(parse("fullscreen = no\nmute = false\n").fullscreen);
+  EXPECT_EQ(parse("printer = file:~/Prints\n").printer, "file:/home/kim/Prints");
+  EXPECT_EQ(parse("data-disk = /srv/~/x\n").dataDisk, "/srv/~/x");
 }
 
 TEST_F(SettingsFile, TheCommandLineWins) {
