@@ -14,6 +14,13 @@
 #include "platform/files.hpp"
 #include "platform/web/web_page.hpp"
 
+// clang-format off
+// Hands the pixels to the page, copied: the program's memory may move.
+EM_JS(void, cw_js_picture_pixels, (const std::uint8_t* rgba, int bytes), {
+  cwPage.picturePixels = HEAPU8.slice(rgba, rgba + bytes);
+});
+// clang-format on
+
 namespace cw::web {
 
 namespace {
@@ -70,16 +77,18 @@ EMSCRIPTEN_KEEPALIVE const char* cw_web_saved_pictures() {
   return pictureNames.c_str();
 }
 
-// The RGBA pixels (320 x 200) of a saved picture, or of the screen now for
-// an empty title; null when the picture cannot be read.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* cw_web_picture_rgba(const char* title) {
+// Hands the page (cwPage.picturePixels) the RGBA pixels (320 x 200) of a
+// saved picture, or of the screen now for an empty title; false when the
+// picture cannot be read.
+EMSCRIPTEN_KEEPALIVE int cw_web_picture_rgba(const char* title) {
   using namespace cw::web;
   cw::ScreenMemory screen = shownScreen;
   if (title != nullptr && title[0] != '\0') {
     cw::DiskDrive drive = dataDisk();
-    if (!readSavedPicture(drive, title, screen)) return nullptr;
+    if (!readSavedPicture(drive, title, screen)) return 0;
   }
   screenToRgba(screen, shownColours, pictureRgba);
-  return pictureRgba.data();
+  cw_js_picture_pixels(pictureRgba.data(), static_cast<int>(pictureRgba.size()));
+  return 1;
 }
 }

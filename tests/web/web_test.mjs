@@ -249,6 +249,57 @@ try {
   }
   check("the picture loaded back after the reload is the one saved", differ.length === 0,
     `${differ.length} pixels differ, first ${differ.slice(0, 6).join(" ")}`);
+
+  // The download control's PNG of a saved picture: 1600 x 1200, each screen
+  // pixel 5 across and 6 down, in the screen's colours.
+  const png = await page.evaluate(() => new Promise((resolve) => {
+    cwPage.pictureBlob("CAT", async (blob) => {
+      const bitmap = await createImageBitmap(blob);
+      const c = document.createElement("canvas");
+      c.width = bitmap.width;
+      c.height = bitmap.height;
+      const g = c.getContext("2d");
+      g.drawImage(bitmap, 0, 0);
+      const at = (x, y) => Array.from(g.getImageData(x, y, 1, 1).data.slice(0, 3));
+      resolve({ type: blob.type, w: bitmap.width, h: bitmap.height,
+        samples: [[0, 0], [4, 5], [5, 6], [1599, 1199], ...[...Array(60).keys()].map((i) => [300 + 20 * i, 600])]
+          .map(([x, y]) => [x, y, at(x, y)]) });
+    });
+  }));
+  const pngWrong = png.samples.filter(([x, y, rgb]) =>
+    !same(rgb, kColours[pixelOfDump(saved, Math.floor(x / 5), Math.floor(y / 6))]));
+  check("the download of a saved picture is a 4:3 PNG in the screen's colours",
+    png.type === "image/png" && png.w === 1600 && png.h === 1200 && pngWrong.length === 0,
+    JSON.stringify({ ...png, samples: pngWrong.slice(0, 4) }));
+
+  // Printing, from the file menu: the page goes to the browser's print dialog.
+  await runLive(page, [topClick, wait(1200), hot(...kFilesCell), wait(300), bottomClick, wait(2500),
+    { key: "1" }, wait(800), { key: "1" }, wait(500), { key: "<Enter>" }, wait(5000),
+    { key: "3" }, wait(1500)]);
+  const printed = await page.evaluate(() => [cwPage.printed ?? 0, cwPage.events.filter((e) => / print/.test(e))]);
+  check("printing opens the page in the browser's print dialog",
+    printed[0] === 1 && printed[1].length === 1 && / print the browser's print dialog$/.test(printed[1][0]),
+    JSON.stringify(printed));
+
+  // The tab hidden: the program ends as a closed window does, keeping the
+  // pad (with a new line) as AUTOSAVE; shown again, it starts afresh.
+  await runLive(page, [hot(...kLineCell), wait(300), bottomClick, wait(700), topClick, wait(1200),
+    hot(20, 185), wait(300), bottomClick, wait(400), hot(300, 185), wait(400), bottomClick, wait(700)]);
+  const setVisibility = (state) => page.evaluate((v) => {
+    Object.defineProperty(document, "visibilityState", { value: v, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, state);
+  await setVisibility("hidden");
+  await sleep(1500);
+  const hidden = await page.evaluate(() => [cwPage.programsEnded, Array.from(Module.FS.readFile("/data/AUTOSAVE"))]);
+  const keptLine = [...Array(200).keys()].every((i) => pixelOfDump(hidden[1], 50 + i, 185) === 3);
+  check("a hidden tab ends the program and keeps the pad as AUTOSAVE", hidden[0] === 1 && keptLine,
+    `${hidden[0]} ended, line kept: ${keptLine}`);
+  await setVisibility("visible");
+  await sleep(1500);
+  pixel = await canvasPixels(page);
+  const onTitle = !same(pixel(150, 185), kColours[3]);
+  check("shown again, the program starts afresh", onTitle);
   await page.close();
 
   // The same script on the web host and on the script host: the same
