@@ -5,6 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+# After tools/check.sh's own build, its disks and script host serve.
+if [ -z "${CW_NATIVE_BUILD:-}" ] && [ -f build/build.ninja ]; then
+  export CW_NATIVE_BUILD=build
+fi
 tools/web.sh
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-node tests/web/web_test.mjs build-web/site build-web/native/crayonwhirligig
+node tests/web/web_test.mjs build-web/site "${CW_NATIVE_BUILD:-build-web/native}/crayonwhirligig"
