@@ -300,6 +300,21 @@ try {
   pixel = await canvasPixels(page);
   const onTitle = !same(pixel(150, 185), kColours[3]);
   check("shown again, the program starts afresh", onTitle);
+
+  // Two tabs at once: what each saves is kept, whichever pushes last.
+  const other = await openPage();
+  const saveInTab = (tab, name) => tab.evaluate((n) => new Promise((resolve) => {
+    Module.FS.writeFile("/data/" + n, new Uint8Array([0xfd, 1, 2, 3]));
+    Module.FS.syncfs(false, (err) => resolve(String(err ?? "")));
+  }), name);
+  await saveInTab(page, "DOG");
+  await saveInTab(other, "EMU");
+  await other.close();
+  const third = await openPage();
+  const names = (await third.evaluate(() => Module.FS.readdir("/data"))).filter((n) => !n.startsWith("."));
+  check("two tabs saving lose nothing of each other's", ["AUTOSAVE", "CAT", "DOG", "EMU"].every((n) => names.includes(n)),
+    names.join(" "));
+  await third.close();
   await page.close();
 
   // The same script on the web host and on the script host: the same
