@@ -271,7 +271,8 @@ SdlHost::SdlHost(const WindowOptions& options) {
     closeSdl();  // no destructor runs for a host that was never made
     throw;
   }
-  std::signal(SIGHUP, noteHangUp);
+  // Started under nohup, the terminal's hang-up was meant not to end us.
+  if (std::signal(SIGHUP, noteHangUp) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
   // Gamepads and joysticks are a bonus: without the subsystem the mouse and
   // keys remain.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -330,3 +330,17 @@ for signal in TERM INT HUP; do
   [ "$status" -eq 0 ] || fail "the program exited $status after SIG$signal (see $log)"
   say "ok: SIG$signal closes the program with exit status 0"
 done
+
+# Started under nohup, a closed terminal does not end the program.
+log=$work/signal-nohup.log
+env --ignore-signal=HUP "$program" --data-disk signal-nohup-data 2>"$log" &
+pid=$!
+trap stop EXIT
+find_window
+trap - EXIT
+kill -HUP "$pid"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "a program started with SIGHUP ignored ended on SIGHUP (see $log)"
+kill -TERM "$pid"
+wait "$pid" || fail "the program started with SIGHUP ignored did not close cleanly (see $log)"
+say "ok: started under nohup, SIGHUP leaves the program running"
