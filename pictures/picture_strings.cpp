@@ -10,14 +10,8 @@
 #include "platform/macro.hpp"
 
 namespace cw {
-namespace {
 
-struct Step {
-  int dx = 0, dy = 0;
-};
-
-// The eight move letters, with the direction of one step (y grows down).
-bool moveStep(char c, Step& step) {
+bool pictureMoveStep(char c, PictureStep& step) {
   switch (c) {
     case 'u': step = {0, -1}; return true;
     case 'd': step = {0, 1}; return true;
@@ -30,6 +24,8 @@ bool moveStep(char c, Step& step) {
     default: return false;
   }
 }
+
+namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -52,9 +48,9 @@ std::string pictureStringFault(std::string_view picture) {
   std::size_t i = 0;
   while (i < picture.size()) {
     if (picture[i] == 'b') ++i;
-    Step step;
+    PictureStep step;
     if (i == picture.size()) return "a \"b\" at the end, with no move after it";
-    if (!moveStep(picture[i], step)) {
+    if (!pictureMoveStep(picture[i], step)) {
       return "\"" + std::string(1, picture[i]) + "\"" + at(i) +
              " where a move letter (u d l r e f g h) belongs";
     }
@@ -128,10 +124,10 @@ int stepsOf(const std::string& digits) {
 }
 
 void carryOut(Walk& w, char next) {
-  Step step;
+  PictureStep step;
   // Loaded sets hold no letter the walk has no move for (the loader refuses
   // them); a string placed by other means draws nothing for one.
-  const bool known = moveStep(w.pending, step);
+  const bool known = pictureMoveStep(w.pending, step);
   const int length = stepsOf(w.count) * w.factor;
   const int endX = w.x + step.dx * length;
   const int endY = w.y + step.dy * length;

@@ -22,6 +22,14 @@ constexpr int kMaxPictureCount = 999;
 constexpr int kMaxPictureReach = 2900;
 constexpr std::size_t kMaxPictureStringLength = 255;
 
+// One step of a move letter, y growing down: "u" up, "d" down, "l" left,
+// "r" right, "e" "f" "g" "h" the diagonals up-right, down-right, down-left,
+// up-left. False for any other character.
+struct PictureStep {
+  int dx = 0, dy = 0;
+};
+bool pictureMoveStep(char c, PictureStep& step);
+
 // Why `picture` cannot be drawn and walked alike, or "" when it can. Refused:
 // an empty string, more than 255 characters, any character but the eight
 // move letters, "b" and digits (capitals and blanks too), a "b" or a count

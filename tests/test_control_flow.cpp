@@ -112,9 +112,41 @@ TEST(ControlFlow, ThousandsOfTripsToThePadAndBackKeepTheStackFlat) {
   EXPECT_GE(late + 512, early) << "the stack grew by " << (early - late) << " bytes";
 }
 
+// Plays a script of many trips away from one screen and back, counting the
+// times the screen `isThere` recognises is left, and checks that the deepest
+// frame of an input call late in the run is no deeper than early in it.
+int tripsWithAFlatStack(const std::string& script,
+                        const std::function<bool(const ScreenMemory&)>& isThere) {
+  const VirtualNs end = scriptEnd(parseScript(script));
+  ProgramRun run;
+  WatchingHost host(script, run.log);
+  std::uintptr_t early = UINTPTR_MAX, late = UINTPTR_MAX;
+  VirtualNs lastTime = 0;
+  int trips = 0;
+  bool wasThere = false;
+  host.onButton = [&](Button, VirtualNs now) { lastTime = now; };
+  host.onInput = [&] {
+    const bool there = isThere(run.screen());
+    if (wasThere && !there) ++trips;
+    wasThere = there;
+    if (lastTime < end / 10) {
+      early = std::min(early, frameAddress());
+    } else if (lastTime > end / 2) {
+      late = std::min(late, frameAddress());
+    }
+  };
+  run(host);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(early, UINTPTR_MAX);
+  EXPECT_NE(late, UINTPTR_MAX);
+  if (early != UINTPTR_MAX && late != UINTPTR_MAX) {
+    EXPECT_GE(late + 512, early) << "the stack grew by " << (early - late) << " bytes";
+  }
+  return trips;
+}
+
 // The picture menu and the pad hand control to each other, and the add-on
-// dialog goes back to the picture menu: thousands of such trips, and the
-// deepest frame of an input call late in the run is no deeper than early.
+// dialog goes back to the picture menu: thousands of such trips.
 TEST(ControlFlow, PictureMenuTripsAndTheAddOnDialogKeepTheStackFlat) {
   struct Case {
     const char* what;
@@ -132,30 +164,9 @@ TEST(ControlFlow, PictureMenuTripsAndTheAddOnDialogKeepTheStackFlat) {
     std::string script =
         calibrated() + pressAt(cellPickX(6), cellPickY(6)) + "wait 1500\n" + c.start;
     for (int i = 0; i < kTrips; ++i) script += c.trip;
-    const VirtualNs end = scriptEnd(parseScript(script));
-    ProgramRun run;
-    WatchingHost host(script, run.log);
-    std::uintptr_t early = UINTPTR_MAX, late = UINTPTR_MAX;
-    VirtualNs lastTime = 0;
-    int trips = 0;
-    bool wasOnPictureMenu = false;
-    host.onButton = [&](Button, VirtualNs now) { lastTime = now; };
-    host.onInput = [&] {
-      // The picture menu's band is colour 1; the pad and the dialog are blank there.
-      const bool onPictureMenu = pixelAt(run.screen(), 3, 100) == 1;
-      if (wasOnPictureMenu && !onPictureMenu) ++trips;
-      wasOnPictureMenu = onPictureMenu;
-      if (lastTime < end / 10) {
-        early = std::min(early, frameAddress());
-      } else if (lastTime > end / 2) {
-        late = std::min(late, frameAddress());
-      }
-    };
-    run(host);
-    EXPECT_EQ(run.exitCode, 0);
-    ASSERT_NE(early, UINTPTR_MAX);
-    ASSERT_NE(late, UINTPTR_MAX);
-    EXPECT_GE(late + 512, early) << "the stack grew by " << (early - late) << " bytes";
+    // The picture menu's band is colour 1; the pad and the dialog are blank there.
+    const int trips = tripsWithAFlatStack(
+        script, [](const ScreenMemory& screen) { return pixelAt(screen, 3, 100) == 1; });
     EXPECT_GE(trips, 1000);
   }
 }
@@ -166,30 +177,9 @@ TEST(ControlFlow, FileMenuTripsKeepTheStackFlat) {
   constexpr int kTrips = 1000;
   std::string script = calibrated() + stickAt(cellPickX(10), cellPickY(10)) + "wait 100\n";
   for (int i = 0; i < kTrips; ++i) script += "click bottom\nwait 700\nkey 5\nwait 2500\n";
-  const VirtualNs end = scriptEnd(parseScript(script));
-  ProgramRun run;
-  WatchingHost host(script, run.log);
-  std::uintptr_t early = UINTPTR_MAX, late = UINTPTR_MAX;
-  VirtualNs lastTime = 0;
-  int trips = 0;
-  bool wasOnFileMenu = false;
-  host.onButton = [&](Button, VirtualNs now) { lastTime = now; };
-  host.onInput = [&] {
-    // The test menu's first stamp has a dot there; the (blank) file menu not.
-    const bool onFileMenu = pixelAt(run.screen(), 27, 175) == 0;
-    if (wasOnFileMenu && !onFileMenu) ++trips;
-    wasOnFileMenu = onFileMenu;
-    if (lastTime < end / 10) {
-      early = std::min(early, frameAddress());
-    } else if (lastTime > end / 2) {
-      late = std::min(late, frameAddress());
-    }
-  };
-  run(host);
-  EXPECT_EQ(run.exitCode, 0);
-  ASSERT_NE(early, UINTPTR_MAX);
-  ASSERT_NE(late, UINTPTR_MAX);
-  EXPECT_GE(late + 512, early) << "the stack grew by " << (early - late) << " bytes";
+  // The test menu's first stamp has a dot there; the (blank) file menu not.
+  const int trips = tripsWithAFlatStack(
+      script, [](const ScreenMemory& screen) { return pixelAt(screen, 27, 175) == 0; });
   EXPECT_GE(trips, kTrips - 1);
 }
 

@@ -7,25 +7,6 @@
 namespace cw {
 namespace {
 
-struct Step {
-  int dx, dy;
-};
-
-// The string is a good picture string by now: every letter is a move.
-bool moveStep(char c, Step& step) {
-  switch (c) {
-    case 'u': step = {0, -1}; return true;
-    case 'd': step = {0, 1}; return true;
-    case 'l': step = {-1, 0}; return true;
-    case 'r': step = {1, 0}; return true;
-    case 'e': step = {1, -1}; return true;
-    case 'f': step = {1, 1}; return true;
-    case 'g': step = {-1, 1}; return true;
-    case 'h': step = {-1, -1}; return true;
-    default: return false;
-  }
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -39,8 +20,8 @@ std::string pictureFault(std::string_view moves, PictureExtent& extent) {
   while (i < moves.size()) {
     const bool blank = moves[i] == 'b';
     if (blank) ++i;
-    Step step{};
-    moveStep(moves[i++], step);
+    PictureStep step{};
+    pictureMoveStep(moves[i++], step);
     int count = 0;
     while (i < moves.size() && isDigit(moves[i])) count = count * 10 + (moves[i++] - '0');
     if (count == 0) count = 1;
@@ -92,7 +73,7 @@ std::vector<std::string> readPictureSet(std::span<const SourceLine> lines) {
   }
   if (pictures.empty())
     throw SourceError(lines.empty() ? "a picture set" : lines.front().file + ": no pictures");
-  if (pictures.size() > static_cast<std::size_t>(kMaxPictures)) {
+  if (pictures.size() > static_cast<std::size_t>(kPictureSlots)) {
     failAt(lines.back(), "a set holds at most 81 pictures");
   }
   return pictures;

@@ -21,7 +21,6 @@ struct PictureExtent {
 };
 
 constexpr PictureExtent kPictureBox{-6, 34, -30, 2};
-constexpr int kMaxPictures = 81;
 
 // What is wrong with a string as a picture: what the program refuses, or
 // that it draws nothing (empty when nothing is wrong); fills

@@ -303,7 +303,7 @@ std::vector<SetItem> readSetItems(std::string_view fileBytes) {
 std::vector<SetProblem> setProblems(const std::vector<SetItem>& items) {
   std::vector<SetProblem> problems;
   if (items.empty()) problems.push_back({0, "no pictures"});
-  if (items.size() > static_cast<std::size_t>(kMaxPictures)) {
+  if (items.size() > static_cast<std::size_t>(kPictureSlots)) {
     problems.push_back({0, std::to_string(items.size()) + " pictures; a set holds at most 81"});
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
