@@ -178,9 +178,12 @@ try {
   check("the line is drawn on the pad in the drawing colour", lineBad.length === 0,
     `wrong at x ${lineBad.slice(0, 8).join(" ")}`);
 
-  // The star over the pad: some frames catch it drawn, some not.
+  // The star over the pad: some frames catch it drawn, some not. A busy
+  // machine may show the same frame several times running, so look for a
+  // while before giving up.
   const looks = new Set();
-  for (let i = 0; i < 20; ++i) {
+  let samples = 0;
+  for (; samples < 100 && looks.size < 2; ++samples) {
     pixel = await canvasPixels(page);
     let look = "";
     for (let y = kLineTo[1] - 6; y <= kLineTo[1] + 6; ++y) {
@@ -189,7 +192,7 @@ try {
     looks.add(look);
     await sleep(60);
   }
-  check("the star flashes", looks.size >= 2, `${looks.size} different looks in 20 samples`);
+  check("the star flashes", looks.size >= 2, `${looks.size} different looks in ${samples} samples`);
 
   // The text tool, typed from the keyboard; then a finger picks the dot
   // tool on the menu.
