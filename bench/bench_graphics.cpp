@@ -61,6 +61,33 @@ void captureFullScreen(benchmark::State& state) {
 }
 BENCHMARK(captureFullScreen);
 
+// The shifted path: a block almost as wide as the screen (316 pixels, 79
+// bytes a row, 15,800 bytes in all) at x = 1, where every screen byte takes
+// the end of one block byte and the start of the next.
+void pasteShiftedNearlyFullScreen(benchmark::State& state) {
+  Bench b;
+  std::vector<std::uint8_t> block(blockBytes(316, 200));
+  captureBlock(b.m, 0, 0, 315, 199, block);
+  const auto action = static_cast<PasteAction>(state.range(0));
+  for (auto _ : state) {
+    pasteBlock(b.m, 1, 0, block, action);
+    benchmark::DoNotOptimize(b.m.screen.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(pasteShiftedNearlyFullScreen)->ArgName("action")->DenseRange(0, 4);
+
+void captureShiftedNearlyFullScreen(benchmark::State& state) {
+  Bench b;
+  std::vector<std::uint8_t> block(blockBytes(316, 200));
+  for (auto _ : state) {
+    captureBlock(b.m, 1, 0, 316, 199, block);
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(captureShiftedNearlyFullScreen);
+
 void pasteXor41x33AtAnOddX(benchmark::State& state) {
   Bench b;
   std::vector<std::uint8_t> block(kWorkBlockBytes);

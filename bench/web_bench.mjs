@@ -1,11 +1,13 @@
 // How the browser build does, in headless Chromium on this machine: the
 // size of the whole site, how soon after the page's load the first frame is
 // on the canvas, and what the page costs left idle on the menu (the star
-// flashing), as a fraction of one core.
+// flashing) and hidden behind another tab, as a fraction of one core.
 //
 //   node bench/web_bench.mjs SITE [SECONDS]     (bench/web_bench.sh runs it)
 //
-// Targets: the site under 1.5 MB, the first frame within 1 s, idle below 5%.
+// Targets: the site under 1.5 MB, the first frame within 0.2 s, idle below
+// 3% of a core for the page's process (beside a blank page's), nothing to
+// speak of while the tab is hidden.
 
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
@@ -81,24 +83,50 @@ try {
   // the first seconds: not what an idle page costs.
   await sleep(Number(process.env.CW_BENCH_WARMUP ?? 10) * 1000);
 
+  // CPU shares of the renderers (the pages' own processes) over a while.
   const pid = browser.process().pid;
-  const frames0 = await page.evaluate(() => cwPage.framesShown);
-  const cpu0 = cpuByKind(pid), t0 = performance.now();
+  const measure = async () => {
+    const frames0 = await page.evaluate(() => cwPage.framesShown);
+    const cpu0 = cpuByKind(pid), t0 = performance.now();
+    await sleep(seconds * 1000);
+    const cpu1 = cpuByKind(pid), t1 = performance.now();
+    const frames1 = await page.evaluate(() => cwPage.framesShown);
+    const wall = (t1 - t0) / 1000;
+    const share = (kind) => (100 * ((cpu1[kind] ?? 0) - (cpu0[kind] ?? 0))) / wall;
+    return { wall, frames: (frames1 - frames0) / wall, renderer: share("renderer"), browser: share("browser"),
+      all: share("all") };
+  };
+  const idle = await measure();
+  // Side by side, a blank page of the same server in the same browser: in
+  // front, it hides the program's tab; alone, it is what any page costs.
+  const blank = await browser.newPage();
+  await blank.goto(server.address + "blank.html");  // no such file: an empty page
+  await blank.bringToFront();
+  await sleep(2000);
+  const tasks0 = (await page.metrics()).TaskDuration;
+  const hidden = await measure();
+  const hiddenTasks = (100 * ((await page.metrics()).TaskDuration - tasks0)) / hidden.wall;
+  const hiddenState = await page.evaluate(() => document.visibilityState);
+  await page.close();
+  await sleep(1000);
+  const cpuBlank0 = cpuByKind(pid), tb0 = performance.now();
   await sleep(seconds * 1000);
-  const cpu1 = cpuByKind(pid), t1 = performance.now();
-  const frames1 = await page.evaluate(() => cwPage.framesShown);
-  const wall = (t1 - t0) / 1000;
-  const share = (kind) => `${((100 * ((cpu1[kind] ?? 0) - (cpu0[kind] ?? 0))) / wall).toFixed(1)}%`;
+  const cpuBlank1 = cpuByKind(pid), tb1 = performance.now();
+  const blankShare = (100 * ((cpuBlank1.renderer ?? 0) - (cpuBlank0.renderer ?? 0))) / ((tb1 - tb0) / 1000);
 
+  const pct = (v) => `${v.toFixed(1)}%`;
   const kB = (n) => (n / 1024).toFixed(0);
   console.log(`site: ${files.length} files, ${kB(bytes)} kB (target: under 1536 kB)`);
   for (const f of files.sort()) console.log(`  ${f}: ${kB(statSync(join(site, f)).size)} kB`);
   console.log(`first frame: ${timing.firstFrame.toFixed(0)} ms after the page began to load` +
-    ` (its load event at ${timing.load.toFixed(0)} ms; target: within 1000 ms)`);
-  console.log(`idle on the menu, ${wall.toFixed(1)} s, ` +
-    `${((frames1 - frames0) / wall).toFixed(0)} frames drawn a second: the page ${share("renderer")} ` +
-    `of one core (target: below 5%); the browser's own process ${share("browser")}, ` +
-    `the whole browser ${share("all")}`);
+    ` (its load event at ${timing.load.toFixed(0)} ms; target: within 200 ms)`);
+  console.log(`idle on the menu, ${idle.wall.toFixed(1)} s, ${idle.frames.toFixed(0)} frames drawn a second: ` +
+    `the page's process ${pct(idle.renderer)} of one core (target: below 3%); a blank page's ` +
+    `${pct(blankShare)}; the browser's own process ${pct(idle.browser)}, the whole browser ${pct(idle.all)}`);
+  console.log(`hidden behind the blank page (${hiddenState}), ${hidden.frames.toFixed(1)} frames drawn a second: ` +
+    `both pages' processes ${pct(hidden.renderer)}, of which the blank page's alone ${pct(blankShare)}: ` +
+    `the hidden page ${pct(Math.max(0, hidden.renderer - blankShare))}, its main thread busy ` +
+    `${pct(hiddenTasks)} of the time (target: nothing to speak of)`);
 } finally {
   await close();
   await server.close();

@@ -83,7 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const cw::ScriptError&) {
     return 0;  // the parser's own fuzzer looks after these
   }
+  // Encoding a PNG costs more than the rest of a run: the first png step of
+  // a run makes one, as the script host does; the later ones take the same
+  // path as a dump, which writes the screen as it is.
+  bool pngMade = false;
   for (cw::Step& step : steps) {
+    if (step.kind == cw::StepKind::Png && pngMade) step.kind = cw::StepKind::Dump;
+    if (step.kind == cw::StepKind::Png) pngMade = true;
     if (step.kind == cw::StepKind::Dump || step.kind == cw::StepKind::Png) {
       step.path = (gScratch / "screen").string();
     }

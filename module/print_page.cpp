@@ -8,11 +8,13 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kSettingsMark = {'X', 'L', 'R', '1'};
 constexpr std::size_t kSettingsBytes = 38;
 
-// The same patterns as data/xlr.txt: light grey, a darker grey, solid.
+// The same patterns as data/xlr.txt: paper, a half grey, a three-quarter
+// grey, solid. Sparser greys (an eighth, a quarter) leave a one-pixel line
+// as loose dots that all but vanish on paper.
 constexpr std::array<std::array<std::uint8_t, 8>, 4> kBuiltInPatterns = {{
     {0, 0, 0, 0, 0, 0, 0, 0},
-    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},
     {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},
+    {0xEE, 0xBB, 0xEE, 0xBB, 0xEE, 0xBB, 0xEE, 0xBB},
     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
 }};
 

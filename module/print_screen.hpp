@@ -12,7 +12,11 @@ namespace cw {
 // Prints the whole screen as it is now: the page of module/print_page.hpp
 // made with the settings of the loaded module, handed to the printer, and
 // logged ("print WHERE"). Called by the printer menu after it has put the
-// pad on the screen. A printer that fails (none at all, `lp` missing or
+// pad on the screen. While a printer takes the page, "Printing, please
+// wait." stands on row 22 and the window is answered (a close ends the
+// print at once, WindowClosed). A page kept in a folder rather than printed
+// says so on row 22 ("Picture kept to print later.") and names the folder
+// in the window's title. A printer that fails (none at all, `lp` missing or
 // refusing, a full prints folder) never ends the program: a beep, a short
 // message over the screen on row 22 ending in "press any key.", a wait for
 // a key, and printScreen returns as after a print.

@@ -5,6 +5,8 @@
 // --printer (module/printers/ has the desktop's: PNG files and `lp`); a
 // host may bring its own, as the browser's opens its print dialog.
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +20,23 @@ struct PrintFailure {
   std::string detail;    // what went wrong, for the parent (standard error, the event log)
 };
 
+// Called again and again while a backend waits for the system's printer,
+// with the real time that passed since the last call: the program goes on
+// answering its window meanwhile, and shows the child that printing is
+// under way. Whatever it throws (WindowClosed) ends the print at once;
+// the backend lets it through and leaves nothing of the print running.
+using WhileWaiting = std::function<void(std::chrono::nanoseconds passed)>;
+
 class PrinterBackend {
  public:
   virtual ~PrinterBackend() = default;
   // Prints one page; returns where it went: a page file's path, or the
   // printer ("lp", "lp:DEST"). Throws PrintFailure.
-  virtual std::string print(const PageImage& page) = 0;
+  virtual std::string print(const PageImage& page, const WhileWaiting& whileWaiting) = 0;
+  // The folder the last page was kept in, to be printed later, when it
+  // went to a folder rather than to a printer; empty for a printer. Asked
+  // after each print (`auto` knows which only once it has asked the system).
+  virtual std::string folderForLater() const { return {}; }
 };
 
 // What --printer names:

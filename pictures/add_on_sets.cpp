@@ -6,6 +6,7 @@
 #include "pictures/names_header.hpp"
 #include "pictures/picture_menu.hpp"
 #include "pictures/picture_set.hpp"
+#include "platform/catalogue.hpp"
 #include "platform/devices.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -34,10 +35,6 @@ std::string waitForKey(Machine& m) {
   }
 }
 
-bool isKey(std::string_view key, char lower) {
-  return key.size() == 1 && (key[0] == lower || key[0] == lower - 'a' + 'A');
-}
-
 // A key, or "n" for a fresh press of either button: a child with only a
 // mouse who clicked the middle bar is not stuck at a question only keys
 // can answer. The press that opened the dialog must end first, and the
@@ -61,18 +58,17 @@ std::string waitForKeyOrClick(Program& p) {
 // "y" goes on, "n" leaves; any other key asks again on the next line.
 bool childHasDiskette(Program& p) {
   for (;;) {
-    printLine(p.machine, "Do you have a GLIMMERSTACK diskette?");
+    printLine(p.machine, tr(p.machine, "Do you have a GLIMMERSTACK diskette?"));
     const std::string key = waitForKeyOrClick(p);
-    if (isKey(key, 'y')) return true;
-    if (isKey(key, 'n')) return false;
+    if (const std::optional<bool> yes = yesNoAnswer(key, answerLetters(p.machine))) return *yes;
   }
 }
 
 void askForTheDiskette(Machine& m) {
   printLine(m, "");
-  printLine(m, "Please insert GLIMMERSTACK diskette.");
+  printLine(m, tr(m, "Please insert GLIMMERSTACK diskette."));
   printLine(m, "");
-  printLine(m, "    <press any key when done>");
+  printLine(m, tr(m, "    <press any key when done>"));
   printLine(m, "");
   waitForKey(m);
   m.drive.insert(Disk::AddOn);
@@ -87,7 +83,7 @@ void openNamesFile(Machine& m) {
     clearScreen(m);
     printLine(m, "");
     tabTo(m, kTitleColumn);
-    printLine(m, "MENU of NAMES");
+    printLine(m, tr(m, "MENU of NAMES"));
     printLine(m, "");
     printLine(m, "");
     // A wrong header is a diskette this program does not know: reported
@@ -149,7 +145,7 @@ void blankQuestionRows(Machine& m) {
 int askForSetNumber(Machine& m, int count) {
   for (;;) {
     setTextPosition(m, kQuestionRow, 1);
-    const int n = inputNumber(m, "Enter number of the set you want loaded? ");
+    const int n = inputNumber(m, tr(m, "Enter number of the set you want loaded? "));
     if (n >= 1 && n <= count) return n;
     beep(m);
     blankQuestionRows(m);
@@ -163,9 +159,39 @@ Screen backToPageShown(Program& p) {
   return Screen::PictureMenuAgain;
 }
 
+// "Disk error" is followed at once by the picture menu, which clears the
+// screen: without a wait no frame would ever show it, and the child would
+// only see that the set did not come. So it beeps and stays up for a while,
+// or until a key or a fresh press of either button says it was seen; that
+// press is waited out, so that it does not also act on the picture menu.
+constexpr VirtualNs kDiskErrorShown = 2'000'000'000;
+
+void holdDiskError(Program& p) {
+  Machine& m = p.machine;
+  const VirtualNs until = m.clock.now + kDiskErrorShown;
+  beep(m);
+  bool buttonsUp = false;
+  while (m.clock.now < until) {
+    if (!pollKey(m).empty()) return;
+    const bool down = buttonDown(m, Button::Bottom) || buttonDown(m, Button::Top);
+    if (!down) {
+      buttonsUp = true;
+    } else if (buttonsUp) {
+      waitBottomRelease(p);
+      waitTopRelease(p);
+      return;
+    }
+  }
+}
+
+void printDiskError(Program& p) {
+  printLine(p.machine, tr(p.machine, "Disk error"));
+  holdDiskError(p);
+}
+
 // Below the list, where the text cursor is.
 Screen showDiskError(Program& p) {
-  printLine(p.machine, "Disk error");
+  printDiskError(p);
   return backToPageShown(p);
 }
 
@@ -173,7 +199,8 @@ Screen showDiskError(Program& p) {
 // a line end would scroll the list.
 Screen showDiskErrorBelowQuestion(Program& p) {
   setTextPosition(p.machine, kQuestionRow + 2, 1);
-  printText(p.machine, "Disk error");
+  printText(p.machine, tr(p.machine, "Disk error"));
+  holdDiskError(p);
   return backToPageShown(p);
 }
 
@@ -184,23 +211,26 @@ Screen continueAt(Program& p, TrapStep step) {
 
 }  // namespace
 
-std::optional<TrapOutcome> addOnRetryAnswer(std::string_view key) {
-  if (isKey(key, 'y')) return TrapOutcome::retry();
-  if (isKey(key, 'n')) return TrapOutcome::continueAt(TrapStep::ResetPictureMenu);
-  return std::nullopt;
+std::optional<TrapOutcome> addOnRetryAnswer(std::string_view key, AnswerLetters letters) {
+  const std::optional<bool> yes = yesNoAnswer(key, letters);
+  if (!yes) return std::nullopt;
+  return *yes ? TrapOutcome::retry() : TrapOutcome::continueAt(TrapStep::ResetPictureMenu);
 }
 
 TrapOutcome addOnDiskErrorHandler(Program& p, int errorCode) {
   Machine& m = p.machine;
   if (errorCode != errc::kFileNotFound) {
-    printLine(m, "Disk error");
+    printDiskError(p);
     return TrapOutcome::continueAt(TrapStep::ShowPictureMenu);
   }
   printLine(m, "");
-  printLine(m, "GLIMMERSTACK diskette not found");
-  printLine(m, "Try again (Y/N)?");
+  printLine(m, tr(m, "GLIMMERSTACK diskette not found"));
+  printLine(m, tr(m, "Try again (Y/N)?"));
   for (;;) {
-    if (const std::optional<TrapOutcome> answer = addOnRetryAnswer(waitForKey(m))) return *answer;
+    const std::string key = waitForKey(m);
+    if (const std::optional<TrapOutcome> answer = addOnRetryAnswer(key, answerLetters(m))) {
+      return *answer;
+    }
   }
 }
 
@@ -209,7 +239,12 @@ Screen askForAddOnSet(Program& p) {
   clearScreen(m);
   for (int i = 0; i < 3; ++i) printLine(m, "");
   if (!childHasDiskette(p)) return Screen::PictureMenuFirstPage;
-  askForTheDiskette(m);
+  // On a machine with no diskettes the add-on pictures are simply there.
+  if (p.diskPrompts) {
+    askForTheDiskette(m);
+  } else {
+    m.drive.insert(Disk::AddOn);
+  }
 
   armErrorTrap(p, addOnDiskErrorHandler);
   const TrapStep step = guarded(p, [&] { openNamesFile(m); });

@@ -33,6 +33,6 @@ TrapOutcome addOnDiskErrorHandler(Program& p, int errorCode);
 
 // The answer to "Try again (Y/N)?": y or Y retries, n or N gives up (the
 // picture menu from its first page); any other key is no answer.
-std::optional<TrapOutcome> addOnRetryAnswer(std::string_view key);
+std::optional<TrapOutcome> addOnRetryAnswer(std::string_view key, AnswerLetters letters = {});
 
 }  // namespace cw

@@ -30,9 +30,13 @@ constexpr int kInnerFrame = 7;
 constexpr int kFrameColour = 2, kBandColour = 1, kLineColour = 1;
 constexpr int kTitleRow = 1, kTitleColumn = 13;
 constexpr int kLabelRow = 23, kLabelColumn = 3;
-constexpr const char* kTitle = "<Picture Menu>";
-constexpr const char* kLabelTop = "Get More                      Return";
-constexpr const char* kLabelBottom = "pictures                     to Menu";
+constexpr const char* kTitle = N_("<Picture Menu>");
+// TRANSLATORS: the picture menu's strip labels, eight letters at most.
+// The strip's two labels, each on two rows: Get More's from the label
+// column, Return to Menu's ending in column 38; eight columns each.
+constexpr const char* kLabelTop[] = {N_("Get More"), N_("Return")};
+constexpr const char* kLabelBottom[] = {N_("pictures"), N_("to Menu")};
+constexpr std::size_t kLabelRowLength = 36;
 constexpr int kBarLeft = 85, kBarTop = 172, kBarRight = 235, kBarBottom = 198;
 constexpr int kGridLeft = 8, kGridRight = 311, kGridTop = 8, kGridBottom = 191;
 constexpr int kRowLines[] = {48, 88, 128, 168};
@@ -58,6 +62,30 @@ constexpr int kAddOnFrom = 79, kAddOnTo = 230, kReturnFrom = 233;
 
 enum class StripArea { GetMore, AddOn, Nothing, ReturnToMenu };
 
+// Get More held down turns the pages as a held key repeats: one page at
+// once, the next only after a pause, then one every little while. A page
+// is drawn in a few hundredths of a second, so turning one on every pass
+// would make an ordinary click turn several and the child could never
+// stop on a page.
+constexpr VirtualNs kFirstRepeat = 500'000'000;
+constexpr VirtualNs kRepeatEvery = 300'000'000;
+
+struct GetMoreHold {
+  bool held = false;       // the bottom button went down on Get More and stayed down there
+  VirtualNs nextPage = 0;  // when the held press turns the next page
+};
+
+// Whether this pass, with the button down on Get More at `now`, turns a page.
+bool pageDue(GetMoreHold& hold, VirtualNs now) {
+  if (!hold.held) {
+    hold = {true, now + kFirstRepeat};
+    return true;
+  }
+  if (now < hold.nextPage) return false;
+  hold.nextPage = now + kRepeatEvery;
+  return true;
+}
+
 StripArea stripAreaAt(int pointerX) {
   if (pointerX < kAddOnFrom) return StripArea::GetMore;
   if (pointerX <= kAddOnTo) return StripArea::AddOn;
@@ -65,9 +93,17 @@ StripArea stripAreaAt(int pointerX) {
   return StripArea::ReturnToMenu;
 }
 
-void printAt(Machine& m, int row, int column, const char* text) {
+void printAt(Machine& m, int row, int column, std::string_view text) {
   setTextPosition(m, row, column);
   printText(m, text);
+}
+
+// One row of the strip: the left label, blanks, and the right label.
+std::string labelRow(const Machine& m, const char* const (&labels)[2]) {
+  const std::string_view left = tr(m, labels[0]), right = tr(m, labels[1]);
+  const std::size_t used = left.size() + right.size();
+  const std::size_t gap = used < kLabelRowLength ? kLabelRowLength - used : 1;
+  return std::string(left) + std::string(gap, ' ') + std::string(right);
 }
 
 void drawFrameAndStrip(Machine& m) {
@@ -75,9 +111,9 @@ void drawFrameAndStrip(Machine& m) {
   drawBox(m, 0, 0, kRight, kBottom, kFrameColour);
   drawBox(m, kInnerFrame, kInnerFrame, kRight - kInnerFrame, kBottom - kInnerFrame, kFrameColour);
   floodFill(m, 1, 1, kBandColour, kFrameColour);
-  printAt(m, kTitleRow, kTitleColumn, kTitle);
-  printAt(m, kLabelRow, kLabelColumn, kLabelTop);
-  printAt(m, kLabelRow + 1, kLabelColumn, kLabelBottom);
+  printAt(m, kTitleRow, kTitleColumn, tr(m, kTitle));
+  printAt(m, kLabelRow, kLabelColumn, labelRow(m, kLabelTop));
+  printAt(m, kLabelRow + 1, kLabelColumn, labelRow(m, kLabelBottom));
   fillBox(m, kBarLeft, kBarTop, kBarRight, kBarBottom, kLineColour);
   for (int y : kRowLines) drawLine(m, kGridLeft, y, kGridRight, y, kLineColour);
   for (int x : kColumnLines) drawLine(m, x, kGridTop, x, kGridBottom, kLineColour);
@@ -143,16 +179,23 @@ Screen goToPad(Program& p) {
 
 // Polls until the child leaves the menu; gives the screen that comes next.
 Screen runMenuLoop(Program& p) {
+  GetMoreHold getMore;
   for (;;) {
     pollPointer(p);
     if (p.topButton) return goToPad(p);
+    const bool onStrip = p.pointerY > kLastGridPointerY;
+    if (!p.bottomButton || !onStrip || stripAreaAt(p.pointerX) != StripArea::GetMore) {
+      getMore.held = false;
+    }
     if (!p.bottomButton) continue;
-    if (p.pointerY <= kLastGridPointerY) {
+    if (!onStrip) {
       chooseCell(p);
       continue;
     }
     switch (stripAreaAt(p.pointerX)) {
-      case StripArea::GetMore: getMorePictures(p); break;
+      case StripArea::GetMore:
+        if (pageDue(getMore, p.machine.clock.now)) getMorePictures(p);
+        break;
       case StripArea::AddOn: return Screen::AddOnSet;
       case StripArea::Nothing: break;
       case StripArea::ReturnToMenu: return returnToMainMenu(p);

@@ -10,12 +10,22 @@
 namespace cw {
 namespace {
 
+[[noreturn]] void refuse(int code, std::string_view fileName, const std::string& why) {
+  throw FatalError{code, "reading the picture set " + std::string(fileName) + ": " + why};
+}
+
 // The whole file, one item more than the slots hold at most, so that a set
-// too big for them is seen as such rather than cut short.
-std::vector<std::string> readItems(Machine& m) {
+// too big for them is seen as such rather than cut short. An item that the
+// text rules cut to 255 characters would be drawn as a different picture:
+// the set is refused instead.
+std::vector<std::string> readItems(Machine& m, std::string_view fileName) {
   std::vector<std::string> items;
   while (items.size() <= static_cast<std::size_t>(kPictureSlots) && !atEndOfFile(m)) {
     items.push_back(readItem(m));
+    if (lastItemWasCut(m)) {
+      refuse(errc::kBadFileMode, fileName,
+             "picture " + std::to_string(items.size()) + ": more than 255 characters");
+    }
   }
   return items;
 }
@@ -24,7 +34,7 @@ std::vector<std::string> readSetFile(Machine& m, std::string_view fileName) {
   openTextFile(m, fileName);
   std::vector<std::string> items;
   try {
-    items = readItems(m);
+    items = readItems(m, fileName);
   } catch (...) {
     // One file may be open at a time: a failed read must not leave it open.
     closeFile(m);
@@ -32,10 +42,6 @@ std::vector<std::string> readSetFile(Machine& m, std::string_view fileName) {
   }
   closeFile(m);
   return items;
-}
-
-[[noreturn]] void refuse(int code, std::string_view fileName, const std::string& why) {
-  throw FatalError{code, "reading the picture set " + std::string(fileName) + ": " + why};
 }
 
 void checkSet(const std::vector<std::string>& items, std::string_view fileName) {

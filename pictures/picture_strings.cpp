@@ -8,6 +8,7 @@
 #include "platform/graphics.hpp"
 #include "platform/host.hpp"
 #include "platform/macro.hpp"
+#include "platform/outside_text.hpp"
 
 namespace cw {
 
@@ -51,7 +52,8 @@ std::string pictureStringFault(std::string_view picture) {
     PictureStep step;
     if (i == picture.size()) return "a \"b\" at the end, with no move after it";
     if (!pictureMoveStep(picture[i], step)) {
-      return "\"" + std::string(1, picture[i]) + "\"" + at(i) +
+      // Quoted as a message may hold it: the byte may be anything a file holds.
+      return "\"" + printable(std::string_view(picture).substr(i, 1)) + "\"" + at(i) +
              " where a move letter (u d l r e f g h) belongs";
     }
     ++i;

@@ -39,9 +39,17 @@ void toggleOutline(Program& p) {
 // restore shows the image at the pointer: the sizing is over, and the
 // outline must not be toggled again over the restored pad. Says whether
 // the poll restored the pad.
+//
+// The poll reads the buttons afresh, so a press that an outline walk saw
+// (a click that ended during the redraw, which the host reported to the
+// walk's read) is kept: a press made while an outline is drawn always
+// reaches the sizing.
 bool pollRestoredPad(Program& p) {
+  const bool bottomSeen = p.bottomButton, topSeen = p.topButton;
   const int restoresBefore = p.padRestores;
   pollPointer(p);
+  p.bottomButton = p.bottomButton || bottomSeen;
+  p.topButton = p.topButton || topSeen;
   return p.padRestores != restoresBefore;
 }
 
@@ -112,6 +120,10 @@ void sizePicture(Program& p) {
   clampAnchor(p);
   pasteBlock(p.machine, p.anchorX, p.anchorY, p.workBlock, PasteAction::Xor);
   p.sizeSetting = p.pointerX;
+  // The press that started the sizing is over (pictureTool waited for its
+  // release): from here on only a press the walks or the polls see counts.
+  p.bottomButton = false;
+  p.topButton = false;
   toggleOutline(p);
   for (;;) {
     p.sizeSetting = p.pointerX;

@@ -2,17 +2,39 @@
 
 namespace cw {
 
+namespace {
+
+// Between two input calls the program is in a state it can end in, so the
+// drawing is kept there, as a close would keep it. The keeping reads no
+// input itself; the guard makes sure.
+void keepDrawingIfAsked(Machine& m) {
+  if (!m.keepDrawing || m.keepingDrawing || !m.host.keepDrawingAsked()) return;
+  m.keepingDrawing = true;
+  try {
+    m.keepDrawing();
+  } catch (...) {
+    m.keepingDrawing = false;
+    throw;
+  }
+  m.keepingDrawing = false;
+}
+
+}  // namespace
+
 std::string pollKey(Machine& m) {
+  keepDrawingIfAsked(m);
   charge(m, cost::kInputRead);
   return m.host.pollKey(m.clock.now);
 }
 
 RawStick readJoystick(Machine& m) {
+  keepDrawingIfAsked(m);
   charge(m, cost::kInputRead);
   return m.host.readJoystick(m.clock.now);
 }
 
 bool buttonDown(Machine& m, Button button) {
+  keepDrawingIfAsked(m);
   charge(m, cost::kInputRead);
   return m.host.buttonDown(button, m.clock.now);
 }

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/errors.hpp"
+#include "platform/history.hpp"
 
 namespace cw {
 namespace {
@@ -166,7 +167,10 @@ class FileDescriptor {
   int fd_;
 };
 
-std::vector<std::uint8_t> readHostFile(const std::filesystem::path& path, std::string_view name) {
+// The whole file (at most kMaxDiskFileBytes), or with `atMost` only its
+// first `atMost` bytes, however long it is.
+std::vector<std::uint8_t> readHostFile(const std::filesystem::path& path, std::string_view name,
+                                       std::optional<std::size_t> atMost = std::nullopt) {
   // O_NOFOLLOW: a link swapped in after the scan is still not followed.
   // O_NONBLOCK: a FIFO swapped in does not hang the open; fstat refuses it.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -174,11 +178,15 @@ std::vector<std::uint8_t> readHostFile(const std::filesystem::path& path, std::s
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) fail(diskErrorFromErrno(errno), name);
   if (!S_ISREG(st.st_mode)) fail(errc::kFileNotFound, name);
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxDiskFileBytes) fail(errc::kFileTooBig, name);
+  if (!atMost && static_cast<std::uintmax_t>(st.st_size) > kMaxDiskFileBytes) {
+    fail(errc::kFileTooBig, name);
+  }
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[8192];
   for (;;) {
-    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    const std::size_t want = atMost ? std::min(sizeof chunk, *atMost - bytes.size()) : sizeof chunk;
+    if (want == 0) break;
+    const ssize_t got = ::read(fd.get(), chunk, want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) fail(diskErrorFromErrno(errno), name);
     if (got == 0) break;
@@ -368,15 +376,29 @@ const std::filesystem::path& DiskDrive::openDisk(std::string_view name) {
   return dir;
 }
 
-std::vector<std::uint8_t> DiskDrive::readFile(std::string_view name) {
+std::vector<std::uint8_t> DiskDrive::readNamedFile(std::string_view name,
+                                                   std::optional<std::size_t> atMost) {
   return naming(name, [&] {
     const std::string canonical = canonicalName(name);
     failIfFaulted(DriveFault::When::Read);
     const std::filesystem::path& dir = openDisk(name);
     const std::optional<std::string> hostName = findHostName(dir, canonical, name);
     if (!hostName) fail(errc::kFileNotFound, name);
-    return readHostFile(dir / *hostName, name);
+    return readHostFile(dir / *hostName, name, atMost);
   });
+}
+
+std::vector<std::uint8_t> DiskDrive::readFile(std::string_view name) {
+  return readNamedFile(name, std::nullopt);
+}
+
+// Declared with the history; read as every file of a disk is read.
+std::vector<std::uint8_t> readHistoryFile(const std::filesystem::path& path) {
+  return readHostFile(path, path.filename().string());
+}
+
+std::vector<std::uint8_t> DiskDrive::readFileStart(std::string_view name, std::size_t bytes) {
+  return readNamedFile(name, std::min<std::size_t>(bytes, kMaxDiskFileBytes));
 }
 
 std::filesystem::path DiskDrive::hostPath(std::string_view name) {
@@ -385,32 +407,185 @@ std::filesystem::path DiskDrive::hostPath(std::string_view name) {
   return dir / findHostName(dir, canonical, name).value_or(canonical);
 }
 
+namespace {
+
+// The mode of the file a save would replace at `target` (none when there
+// is none). A file marked read-only is write-protected, even for a user
+// whom the host would let replace it.
+std::optional<unsigned> replacedMode(const std::filesystem::path& target, std::string_view name) {
+  struct stat old {};
+  const bool exists = ::lstat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) fail(errc::kPathFileAccess, name);
+  if (!exists || !S_ISREG(old.st_mode)) return std::nullopt;
+  if ((old.st_mode & 0222) == 0) fail(errc::kWriteProtected, name);
+  return old.st_mode & 07777;
+}
+
+}  // namespace
+
+std::filesystem::path DiskDrive::writeTemporary(const std::filesystem::path& dir,
+                                                const std::vector<std::uint8_t>& bytes,
+                                                std::string_view name,
+                                                std::optional<unsigned> mode) {
+  TemporaryFile temp;
+  FileDescriptor fd(createTemporary(dir, temp, name));
+  const std::size_t half = bytes.size() / 2;
+  writeAll(fd.get(), bytes.data(), half, name);
+  failIfFaulted(DriveFault::When::Write);  // leaves a partial temporary, as a full disk would
+  writeAll(fd.get(), bytes.data() + half, bytes.size() - half, name);
+  if (mode) ::fchmod(fd.get(), static_cast<mode_t>(*mode));
+  if (::fsync(fd.get()) != 0) fail(writeErrorFromErrno(errno), name);
+  if (fd.close() != 0) fail(writeErrorFromErrno(errno), name);
+  temp.kept = true;
+  return temp.path;
+}
+
 void DiskDrive::writeFile(std::string_view name, const std::vector<std::uint8_t>& bytes) {
   naming(name, [&] {
     const std::filesystem::path target = hostPath(name);
     const std::filesystem::path& dir = folder(current_);
-
-    // A file marked read-only is write-protected, even for a user whom the
-    // host would let replace it.
-    struct stat old {};
-    const bool exists = ::lstat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) fail(errc::kPathFileAccess, name);
-    const bool replacing = exists && S_ISREG(old.st_mode);
-    if (replacing && (old.st_mode & 0222) == 0) fail(errc::kWriteProtected, name);
-
-    TemporaryFile temp;
-    FileDescriptor fd(createTemporary(dir, temp, name));
-    const std::size_t half = bytes.size() / 2;
-    writeAll(fd.get(), bytes.data(), half, name);
-    failIfFaulted(DriveFault::When::Write);  // leaves a partial temporary, as a full disk would
-    writeAll(fd.get(), bytes.data() + half, bytes.size() - half, name);
-    if (replacing) ::fchmod(fd.get(), old.st_mode & 07777);
-    if (::fsync(fd.get()) != 0) fail(writeErrorFromErrno(errno), name);
-    if (fd.close() != 0) fail(writeErrorFromErrno(errno), name);
+    TemporaryFile temp{writeTemporary(dir, bytes, name, replacedMode(target, name))};
     failIfFaulted(DriveFault::When::Rename);
     if (::rename(temp.path.c_str(), target.c_str()) != 0) fail(writeErrorFromErrno(errno), name);
     temp.kept = true;
     syncFolder(dir);
+  });
+}
+
+namespace {
+
+// Whether the file holds exactly these bytes; anything unreadable does not.
+bool holdsBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (static_cast<std::uintmax_t>(st.st_size) != bytes.size()) return false;
+  std::vector<std::uint8_t> held(bytes.size() + 1);
+  std::size_t got = 0;
+  while (got < held.size()) {
+    const ssize_t n = ::read(fd.get(), held.data() + got, held.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin());
+}
+
+// The history folder of a data disk, made if missing. Only a real folder
+// will do: a link planted there could lead anywhere.
+std::filesystem::path historyFolderOf(const std::filesystem::path& dir, std::string_view name) {
+  const std::filesystem::path history = dir / kHistoryFolder;
+  if (::mkdir(history.c_str(), 0777) != 0 && errno != EEXIST)
+    fail(writeErrorFromErrno(errno), name);
+  struct stat st {};
+  if (::lstat(history.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    fail(errc::kPathFileAccess, name);
+  }
+  return history;
+}
+
+// Another copy of the program may put its own drawing in place between two
+// of our attempts, which is then kept too; this many, and the save gives up.
+constexpr int kMostAttempts = 16;
+
+}  // namespace
+
+// Puts the temporary in the target's place unless a file is there.
+RenameOutcome DiskDrive::placeWithoutReplacing(const std::filesystem::path& temp,
+                                               const std::filesystem::path& target, bool locked,
+                                               std::string_view name) {
+  RenameOutcome outcome = renameWithoutReplacing(temp, target, limits_.renameNoReplace, name);
+  if (outcome != RenameOutcome::Unsupported) return outcome;
+  // A new link cannot replace a file either (network shares have them).
+  if (::link(temp.c_str(), target.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return RenameOutcome::Done;
+  }
+  if (errno == EEXIST) return RenameOutcome::Taken;
+  if (!locked) return RenameOutcome::Unsupported;
+  // Every copy of the program takes the lock before this: nothing can
+  // come between the look and the rename.
+  if (struct stat st{}; ::lstat(target.c_str(), &st) == 0) return RenameOutcome::Taken;
+  if (::rename(temp.c_str(), target.c_str()) != 0) fail(writeErrorFromErrno(errno), name);
+  return RenameOutcome::Done;
+}
+
+// Moves the file at the target into the history under a name of its own;
+// nothing when it went meanwhile (another program moved it).
+std::optional<std::filesystem::path> DiskDrive::moveIntoHistory(const std::filesystem::path& target,
+                                                                const std::string& title,
+                                                                bool locked,
+                                                                std::string_view name) {
+  const std::filesystem::path& dir = target.parent_path();
+  const std::filesystem::path history = historyFolderOf(dir, name);
+  struct stat old {};
+  if (::lstat(target.c_str(), &old) != 0) return std::nullopt;
+  constexpr int kMostCopies = 10'000;
+  for (int copy = 1; copy <= kMostCopies; ++copy) {
+    const std::filesystem::path kept = history / historyName(title, old.st_mtime, copy);
+    RenameOutcome outcome = renameWithoutReplacing(target, kept, limits_.renameNoReplace, name);
+    if (outcome == RenameOutcome::Unsupported) {
+      // Without a rename that refuses to replace, only the lock keeps
+      // another program from putting its drawing there meanwhile.
+      if (!locked) fail(errc::kDeviceIoError, name);
+      if (struct stat st{}; ::lstat(kept.c_str(), &st) == 0) {
+        outcome = RenameOutcome::Taken;
+      } else if (::rename(target.c_str(), kept.c_str()) == 0) {
+        outcome = RenameOutcome::Done;
+      } else if (errno == ENOENT) {
+        outcome = RenameOutcome::Vanished;
+      } else {
+        fail(writeErrorFromErrno(errno), name);
+      }
+    }
+    switch (outcome) {
+      case RenameOutcome::Taken: continue;
+      case RenameOutcome::Vanished: return std::nullopt;
+      case RenameOutcome::Done:
+      case RenameOutcome::Unsupported: break;
+    }
+    syncFolder(history);
+    syncFolder(dir);
+    pruneHistory(history, std::time(nullptr));
+    return kept;
+  }
+  fail(errc::kDeviceIoError, name);
+}
+
+DiskDrive::KeepingSave DiskDrive::writeFileKeepingOld(std::string_view name,
+                                                      const std::vector<std::uint8_t>& bytes) {
+  return naming(name, [&] {
+    const std::string canonical = canonicalName(name);
+    const std::filesystem::path& dir = openDisk(name);
+    const auto targetNow = [&] {
+      return dir / findHostName(dir, canonical, name).value_or(canonical);
+    };
+    TemporaryFile temp{writeTemporary(dir, bytes, name, replacedMode(targetNow(), name))};
+    failIfFaulted(DriveFault::When::Rename);
+    const DataDiskLock lock(dir, lockWait_);
+    KeepingSave save;
+    for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+      if (beforePlacing_) beforePlacing_(attempt);
+      // Looked up again each time: another program may have come and gone.
+      const std::filesystem::path target = targetNow();
+      const RenameOutcome placed = placeWithoutReplacing(temp.path, target, lock.held(), name);
+      if (placed == RenameOutcome::Done) {
+        temp.kept = true;
+        syncFolder(dir);
+        save.saved = target;
+        return save;
+      }
+      if (placed != RenameOutcome::Taken) fail(errc::kDeviceIoError, name);
+      replacedMode(target, name);  // a folder or a read-only file now: as at the start
+      if (holdsBytes(target, bytes)) {
+        save.saved = target;  // the same picture: nothing to keep, nothing to write
+        return save;
+      }
+      if (auto kept = moveIntoHistory(target, canonical, lock.held(), name)) {
+        save.kept.push_back({target, *kept});
+      }
+    }
+    fail(errc::kDeviceIoError, name);
   });
 }
 

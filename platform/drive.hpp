@@ -21,6 +21,7 @@
 // anything but regular files are invisible to the program.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,8 @@
 #include <vector>
 
 namespace cw {
+
+enum class RenameOutcome;
 
 enum class Disk { Program, Data, AddOn };
 
@@ -59,7 +62,43 @@ class DiskDrive {
   // Whole-file access on the disk in the drive. `name` is the program's
   // name ("MENU.PIC", "CAT.   ", "set1.stm").
   std::vector<std::uint8_t> readFile(std::string_view name);
+  // The first `bytes` bytes of the file, all of it when it is shorter, and
+  // never more than kMaxDiskFileBytes: for the memory-image files, whose
+  // header says how much of them counts. What follows is not read at all,
+  // so a longer file is no error.
+  std::vector<std::uint8_t> readFileStart(std::string_view name, std::size_t bytes);
   void writeFile(std::string_view name, const std::vector<std::uint8_t>& bytes);
+  // The program's own AUTOSAVE: writeFile that never destroys a drawing.
+  // The file the save would replace is first moved into the disk's history
+  // folder (platform/history.hpp), unless it holds the same bytes (then it
+  // stays as it is). Two programs doing this on one folder at the same
+  // moment (two machines of a class on one share) take turns through a
+  // DataDiskLock; without the lock every step is a rename that cannot
+  // replace a file, so each drawing ends as the file or in the history,
+  // whatever the timing. Where neither the lock nor such renames are to
+  // be had, it replaces nothing and throws DiskError 57. Otherwise fails
+  // as writeFile does.
+  struct KeptFile {
+    std::filesystem::path from, to;  // moved from the disk into the history
+  };
+  struct KeepingSave {
+    std::filesystem::path saved;  // the file that now holds the bytes
+    std::vector<KeptFile> kept;   // in the order they were kept
+  };
+  KeepingSave writeFileKeepingOld(std::string_view name, const std::vector<std::uint8_t>& bytes);
+
+  // For tests: what the host's file system is to be taken to lack (a
+  // network share or a FAT stick has no renameat2 that refuses to
+  // replace), how long writeFileKeepingOld waits for another program's
+  // lock, and a call before each of its attempts to put the new file in
+  // place (0 the first), where a test acts as another program.
+  struct FileSystemLimits {
+    bool renameNoReplace = true;
+  };
+  void pretendFileSystem(FileSystemLimits limits) { limits_ = limits; }
+  void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+  void setBeforePlacing(std::function<void(int attempt)> hook) { beforePlacing_ = std::move(hook); }
+
   // The names on the disk in the drive that match the pattern ("*.   ",
   // "*.STM"; * and ? as wildcards), in capitals, sorted.
   std::vector<std::string> list(std::string_view pattern);
@@ -92,17 +131,36 @@ class DiskDrive {
   static bool matchesPattern(std::string_view pattern, std::string_view name);
 
  private:
+  // The file NAME of the inserted disk: whole (at most kMaxDiskFileBytes),
+  // or with `atMost` only its first bytes.
+  std::vector<std::uint8_t> readNamedFile(std::string_view name, std::optional<std::size_t> atMost);
   void failIfFaulted(DriveFault::When when);
   // The folder of the disk in the drive (DiskError 71 if it is not there).
   // The first time, removes the temporaries of saves an earlier run left
   // unfinished (hidden .cw-save-XXXXXX files untouched for a minute).
   const std::filesystem::path& openDisk(std::string_view name);
+  // The bytes in a new hidden file of the folder, written through and
+  // with the mode given; returns its path.
+  std::filesystem::path writeTemporary(const std::filesystem::path& dir,
+                                       const std::vector<std::uint8_t>& bytes,
+                                       std::string_view name, std::optional<unsigned> mode);
+  RenameOutcome placeWithoutReplacing(const std::filesystem::path& temp,
+                                      const std::filesystem::path& target, bool locked,
+                                      std::string_view name);
+  std::optional<std::filesystem::path> moveIntoHistory(const std::filesystem::path& target,
+                                                       const std::string& title, bool locked,
+                                                       std::string_view name);
 
   std::filesystem::path program_, data_, addOn_;
   Disk current_ = Disk::Program;
   std::vector<DriveFault> faults_;
   std::array<bool, 3> swept_{};  // by Disk
   std::vector<std::filesystem::path> rescueFolders_;
+  FileSystemLimits limits_;
+  // A save under the lock takes milliseconds; a class closing at the bell
+  // is a few dozen of them.
+  std::chrono::milliseconds lockWait_{5000};
+  std::function<void(int)> beforePlacing_;
 };
 
 // The user's own folders for a rescued drawing: $XDG_STATE_HOME/

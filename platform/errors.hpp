@@ -8,6 +8,8 @@
 
 namespace cw {
 
+struct Machine;
+
 // The error numbers of the old machine's disk operations.
 namespace errc {
 constexpr int kIllegalCall = 5;  // a capture too big for its buffer, a paste off the screen
@@ -27,6 +29,8 @@ constexpr int kInternalError = 51;   // a fault of the program itself
 
 // The text the old machine showed for an error number.
 std::string errorMessage(int code);
+// The same in the machine's language, for the screen.
+std::string errorMessage(const Machine& m, int code);
 
 struct DiskError {
   int code = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/errors.hpp"
+#include "platform/outside_text.hpp"
 #include "platform/text.hpp"
 
 namespace cw {
@@ -36,7 +37,7 @@ void putWord(std::vector<std::uint8_t>& out, std::uint16_t value) {
 // and the records read are charged here so both loaders cost the same.
 std::vector<std::uint8_t> readImageFile(Machine& m, std::string_view name) {
   charge(m, cost::kFileOpen);
-  std::vector<std::uint8_t> file = m.drive.readFile(name);
+  std::vector<std::uint8_t> file = m.drive.readFileStart(name, kLongestImageFile);
   chargeRecords(m, file.size());
   return file;
 }
@@ -77,7 +78,11 @@ std::string quotedItem(OpenTextFile& f, std::size_t at) {
   std::string item;
   ++at;  // the opening quote
   while (!endAt(f, at) && f.bytes[at] != '"' && !isLineEnd(f.bytes[at])) {
-    if (item.size() < kMaxItemLength) item.push_back(f.bytes[at]);
+    if (item.size() < kMaxItemLength) {
+      item.push_back(f.bytes[at]);
+    } else {
+      f.lastItemCut = true;
+    }
     ++at;
   }
   if (!endAt(f, at) && f.bytes[at] == '"') ++at;
@@ -87,6 +92,9 @@ std::string quotedItem(OpenTextFile& f, std::size_t at) {
 
 std::string plainItem(OpenTextFile& f, std::size_t at) {
   const std::size_t end = skipToDelimiter(f, at);
+  std::size_t last = end;
+  while (last > at && f.bytes[last - 1] == ' ') --last;
+  f.lastItemCut = last - at > kMaxItemLength;
   std::string item = f.bytes.substr(at, std::min(end - at, kMaxItemLength));
   while (!item.empty() && item.back() == ' ') item.pop_back();
   f.position = skipDelimiter(f, end);
@@ -166,6 +174,19 @@ void saveScreenFile(Machine& m, std::string_view name) {
   m.drive.writeFile(name, file);
   chargeRecords(m, file.size());
   m.host.logEvent(m.clock.now, "save " + path.string());
+  if (m.afterPictureSaved) m.afterPictureSaved(path, m.screen);
+}
+
+void autosaveScreenFile(Machine& m, std::string_view name) {
+  charge(m, cost::kFileOpen);
+  const std::vector<std::uint8_t> file = screenImageFile(m.screen);
+  const DiskDrive::KeepingSave save = m.drive.writeFileKeepingOld(name, file);
+  chargeRecords(m, file.size());
+  for (const DiskDrive::KeptFile& kept : save.kept) {
+    m.host.logEvent(m.clock.now, "history " + kept.from.string() + " -> " + kept.to.string());
+  }
+  m.host.logEvent(m.clock.now, "save " + save.saved.string());
+  if (m.afterPictureSaved) m.afterPictureSaved(save.saved, m.screen);
 }
 
 void openTextFile(Machine& m, std::string_view name) {
@@ -173,7 +194,9 @@ void openTextFile(Machine& m, std::string_view name) {
   charge(m, cost::kFileOpen);
   const std::vector<std::uint8_t> bytes = m.drive.readFile(name);
   chargeRecords(m, bytes.size());
-  m.textFile = OpenTextFile{std::string(name), std::string(bytes.begin(), bytes.end()), 0};
+  std::string text(bytes.begin(), bytes.end());
+  const std::size_t start = text.size() - withoutByteOrderMark(text).size();
+  m.textFile = OpenTextFile{std::string(name), std::move(text), start};
 }
 
 bool atEndOfText(const OpenTextFile& file) {
@@ -183,6 +206,7 @@ bool atEndOfText(const OpenTextFile& file) {
 std::string readTextItem(OpenTextFile& file) {
   const std::size_t start = skipSeparators(file, file.position);
   file.position = start;
+  file.lastItemCut = false;
   if (endAt(file, start)) fail(errc::kInputPastEnd, file.name);
   return file.bytes[start] == '"' ? quotedItem(file, start) : plainItem(file, start);
 }
@@ -190,6 +214,8 @@ std::string readTextItem(OpenTextFile& file) {
 bool atEndOfFile(Machine& m) { return atEndOfText(openFile(m, "atEndOfFile")); }
 
 std::string readItem(Machine& m) { return readTextItem(openFile(m, "readItem")); }
+
+bool lastItemWasCut(Machine& m) { return openFile(m, "lastItemWasCut").lastItemCut; }
 
 void closeFile(Machine& m) { m.textFile.reset(); }
 

@@ -9,7 +9,9 @@
 //   offset 5  2 bytes  length n of the data
 //   offset 7  n bytes  the data
 // A writer adds 0x1A and pads with zero bytes to a whole 128-byte record;
-// readers read n bytes and ignore the rest, so unpadded files load too.
+// readers read n bytes and ignore the rest, so unpadded files load too, and
+// so does a file with anything after its data, however long it is: only its
+// first kLongestImageFile bytes are read.
 // Errors: missing 53, empty or not 0xFD 54, shorter than 7 + n bytes 62.
 // Data that would run past the destination (n larger than the buffer, or
 // offset + n past the 16,384 bytes of the screen) is refused with 50 and
@@ -32,6 +34,14 @@ namespace cw {
 void loadScreenFile(Machine& m, std::string_view name);  // into the screen, at the stored offset
 void loadImageFile(Machine& m, std::string_view name, std::span<std::uint8_t> buffer);
 void saveScreenFile(Machine& m, std::string_view name);  // the whole screen memory
+// The same for the program's own AUTOSAVE: what it replaces is kept in the
+// data disk's history first (DiskDrive::writeFileKeepingOld), and each
+// file kept is logged ("history FROM -> TO") before the save.
+void autosaveScreenFile(Machine& m, std::string_view name);
+
+// The most of a memory-image file that its header can describe: the
+// header and 65,535 bytes of data.
+constexpr std::size_t kLongestImageFile = 7 + 0xFFFF;
 
 // The segment of the screen memory on the old machine; the files made from
 // the screen carry it.
@@ -68,6 +78,8 @@ ImageFileView parseImageFile(std::span<const std::uint8_t> file, std::string_vie
 //   line end that ends it, is dropped, so one line never becomes two items.
 // - A byte 0x1A ends the file, wherever it stands. Other bytes (NUL too)
 //   are characters like any other.
+// - A UTF-8 byte-order mark at the very start of the file is dropped: some
+//   editors write one, and it is no part of the first item.
 // atEndOfFile is true once only blanks and line ends remain: a file of one
 // item per line gives as many items as it has lines, with or without a
 // final line end, and trailing blank lines add none. readItem at the end is
@@ -75,6 +87,10 @@ ImageFileView parseImageFile(std::span<const std::uint8_t> file, std::string_vie
 void openTextFile(Machine& m, std::string_view name);
 bool atEndOfFile(Machine& m);
 std::string readItem(Machine& m);
+// Whether the last readItem cut its item to 255 characters (trailing
+// blanks of an unquoted item aside). A picture set, which is taken whole or
+// not at all, refuses such an item rather than draw what is left of it.
+bool lastItemWasCut(Machine& m);
 void closeFile(Machine& m);
 
 // The item rules on a file held in memory, for the two above and fuzzing.

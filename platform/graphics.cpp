@@ -66,12 +66,36 @@ constexpr int kRowWords = 10;
 constexpr int kRowBits = 64 * kRowWords;
 using RowMask = std::array<std::uint64_t, kRowWords>;
 
+// Whether any pixel of the row has the colour whose byte pattern (all four
+// pixels of that colour) is repeated in `pattern`. The pixels' order does
+// not matter here, so the words are read as they come: a pixel matches
+// where both of its bits agree with the pattern; the shift brings each
+// pixel's high bit onto its low one (what it carries across bytes lands on
+// high bits, which the mask drops).
+// Two words at a time, in the vector unit (GCC and Clang's vector extension).
+bool anyPixelOf(const std::uint8_t* row, std::uint64_t pattern) {
+  using Words = std::uint64_t __attribute__((vector_size(16)));
+  const Words inverse = {~pattern, ~pattern};
+  Words matches = {0, 0};
+  for (int w = 0; w < kRowWords; w += 2) {
+    Words words;
+    std::memcpy(&words, row + 8 * w, sizeof words);
+    const Words same = words ^ inverse;
+    matches |= same & (same >> 1);
+  }
+  return ((matches[0] | matches[1]) & 0x5555555555555555ULL) != 0;
+}
+
 // Both bits of every pixel whose colour differs from `border`; true when
 // that is the whole row. Written in place: returning the mask by value made
 // GCC move it through the stack in halves and stall on every row.
 bool findOpenPixels(const ScreenMemory& s, int y, int border, RowMask& open) {
   const std::uint64_t pattern = 0x0101010101010101ULL * colourByte(border);
   const std::uint8_t* row = s.data() + rowOffset(y);
+  if (!anyPixelOf(row, pattern)) {  // the usual case in a big empty area: one quick look
+    open.fill(~std::uint64_t{0});
+    return true;
+  }
   std::uint64_t all = ~std::uint64_t{0};
   for (int w = 0; w < kRowWords; ++w) {
     const std::uint64_t differs = loadBigEndian(row + 8 * w) ^ pattern;
@@ -125,6 +149,7 @@ struct FillState {
     const auto i = static_cast<std::size_t>(y);
     if (!haveOpen[i]) {
       wholeRowOpen[i] = findOpenPixels(screen, y, borderColour, openRows[i]);
+      painted[i].fill(0);
       haveOpen[i] = true;
     }
     return openRows[static_cast<std::size_t>(y)];
@@ -137,7 +162,7 @@ struct FillState {
   std::array<bool, kScreenHeight> haveOpen{};
   std::array<bool, kScreenHeight> wholeRowOpen{};  // no border pixel: one stretch
   std::array<bool, kScreenHeight> touched{};       // some pixel painted
-  std::array<RowMask, kScreenHeight> painted{};
+  std::array<RowMask, kScreenHeight> painted;      // valid where haveOpen
   // A pixel to paint from, and the span in the row it was found from.
   struct Seed {
     int bit;
@@ -180,14 +205,36 @@ void queueNeighbours(FillState& f, int y, int from, int to, int parentY) {
   }
 }
 
+// From a row painted whole, the rows beyond it in direction `step` that the
+// fill has not reached and that hold no border pixel are painted whole in
+// turn, with no seeds: every pixel of such a row touches the one before it.
+// The first row that is not such a row is looked at as a neighbour.
+void sweepWholeRows(FillState& f, int y, int step) {
+  int last = y;
+  for (int row = y + step; row >= 0 && row < kScreenHeight; row += step) {
+    const auto i = static_cast<std::size_t>(row);
+    if (f.haveOpen[i]) break;
+    const std::uint8_t* bytes = f.screen.data() + rowOffset(row);
+    if (anyPixelOf(bytes, 0x0101010101010101ULL * colourByte(f.borderColour))) break;
+    // What f.open(row) would find, and the whole row painted.
+    f.openRows[i].fill(~std::uint64_t{0});
+    f.painted[i].fill(~std::uint64_t{0});
+    f.haveOpen[i] = f.wholeRowOpen[i] = f.touched[i] = true;
+    fillRowSpan(f.screen, row, 0, kScreenWidth - 1, f.fillColour);
+    f.paintedPixels += kScreenWidth;
+    last = row;
+  }
+  queueNeighbours(f, last + step, 0, kRowBits, last);
+}
+
 // Paints the whole open stretch of a seed's row around it and queues the rows
 // above and below. The row the seed came from is painted where the seed was
 // found, so only the parts of it beyond that span are looked at again.
 void paintStretch(FillState& f, const FillState::Seed& seed) {
   const int y = seed.y;
+  const RowMask& open = f.open(y);  // first: it also clears the row's painted mask
   RowMask& done = f.painted[static_cast<std::size_t>(y)];
   if ((done[static_cast<std::size_t>(seed.bit / 64)] >> (63 - seed.bit % 64)) & 1) return;
-  const RowMask& open = f.open(y);
   auto closed = [&](int w) { return ~open[static_cast<std::size_t>(w)]; };
   const bool whole = f.wholeRowOpen[static_cast<std::size_t>(y)];
   const int from = whole ? 0 : lastClearBitBefore(open, seed.bit) + 1;
@@ -196,8 +243,12 @@ void paintStretch(FillState& f, const FillState::Seed& seed) {
   f.touched[static_cast<std::size_t>(y)] = true;
   fillRowSpan(f.screen, y, from / 2, to / 2 - 1, f.fillColour);
   f.paintedPixels += (to - from) / 2;
+  const bool wholeRow = from == 0 && to == kRowBits;
   for (const int next : {y - 1, y + 1}) {
-    if (next != seed.parentY) {
+    if (wholeRow && next >= 0 && next < kScreenHeight &&
+        !f.haveOpen[static_cast<std::size_t>(next)]) {
+      sweepWholeRows(f, y, next - y);
+    } else if (next != seed.parentY) {
       queueNeighbours(f, next, from, to, y);
     } else {
       queueNeighbours(f, next, from, std::min(to, seed.parentFrom), y);

@@ -57,6 +57,16 @@ class Host {
   // script host stays closed.
   virtual bool reopen() { return false; }
 
+  // A few words for the parent beside the program's name, in the window's
+  // title (where the prints are kept). Called by printScreen; a host
+  // without a title shows nothing.
+  virtual void showInTitle(const std::string& /*words*/) {}
+  // Asked before every input call: true, once, when the user has gone away
+  // without closing (a browser tab hidden) and may never come back. The
+  // program then keeps the drawing as AUTOSAVE, as at a close, and goes on
+  // where it was.
+  virtual bool keepDrawingAsked() { return false; }
+
   // One line of the event log ("beep", "save PATH", "print PATH", "fatal
   // CODE MESSAGE"); the host decides where it goes.
   virtual void logEvent(VirtualNs now, const std::string& event) = 0;

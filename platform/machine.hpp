@@ -3,10 +3,13 @@
 // register, the text cursor, the drawing-macro pen, the disk drive, the
 // virtual clock and the host. Every platform operation takes it first.
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/catalogue.hpp"
 #include "platform/clock.hpp"
 #include "platform/drive.hpp"
 #include "platform/host.hpp"
@@ -32,6 +35,9 @@ struct OpenTextFile {
   std::string name;
   std::string bytes;
   std::size_t position = 0;
+  // The last item read was longer than an item holds and was cut short:
+  // a reader that must take its file whole or not at all asks.
+  bool lastItemCut = false;
 };
 
 struct Machine {
@@ -45,6 +51,15 @@ struct Machine {
   MacroPen pen{};
   Clock clock{};
   std::optional<OpenTextFile> textFile;
+  // Called by saveScreenFile once a saved picture is safely written, with
+  // its host path and the screen it holds: the desktop's main writes the
+  // PNG copy for file managers there. Empty: nothing more is done.
+  std::function<void(const std::filesystem::path&, const ScreenMemory&)> afterPictureSaved;
+  Catalogue messages{};  // the texts in the child's language; empty: English
+  // What keeps the drawing when the host asks (Host::keepDrawingAsked);
+  // the program sets it, the input calls run it.
+  std::function<void()> keepDrawing;
+  bool keepingDrawing = false;
 };
 
 // Charges the clock and lets the host see every frame boundary crossed.

@@ -53,7 +53,7 @@ constexpr VirtualNs kScrollCost =
 // ---- The font ------------------------------------------------------------
 
 struct GlyphArt {
-  char code;
+  int code;
   std::array<const char*, kCellSize> rows;
 };
 
@@ -63,8 +63,10 @@ constexpr GlyphArt kFontArt[] = {
 
 constexpr int kFirstCode = 32;
 constexpr int kLastCode = 126;
-constexpr std::size_t kGlyphCount = kLastCode - kFirstCode + 2;  // and the "other" glyph
-static_assert(std::size(kFontArt) == kGlyphCount, "font.inc: codes 32-126, then one more");
+constexpr int kFirstUpperCode = 128;  // the code page's accented letters and signs
+constexpr int kCodes = 256;
+constexpr std::size_t kGlyphCount = std::size(kFontArt);
+static_assert(kGlyphCount > kLastCode - kFirstCode + 1, "font.inc: codes 32-126 first");
 
 // One glyph as it lies in the screen memory: per pixel row the two bytes of
 // the cell, high byte leftmost, two bits per pixel, ink colour 3.
@@ -80,24 +82,36 @@ constexpr std::uint16_t cellRowBits(const char* art) {
   return bits;
 }
 
-constexpr std::array<CellBits, kGlyphCount> buildFont() {
-  std::array<CellBits, kGlyphCount> font{};
-  for (std::size_t i = 0; i < kGlyphCount; ++i) {
-    const bool last = i + 1 == kGlyphCount;
-    const int expected = last ? 0 : kFirstCode + static_cast<int>(i);
-    if (kFontArt[i].code != expected) throw "font.inc: glyphs out of order";
-    for (int y = 0; y < kCellSize; ++y) font[i][y] = cellRowBits(kFontArt[i].rows[y]);
+// Every code's glyph: codes 32-126 each have their own, the upper half
+// those font.inc draws; every other code shows the last glyph of font.inc.
+constexpr std::array<CellBits, kCodes> buildFont() {
+  std::array<CellBits, kCodes> font{};
+  const GlyphArt& other = kFontArt[kGlyphCount - 1];
+  if (other.code != 0) throw "font.inc: the glyph for any other code comes last";
+  std::array<bool, kCodes> drawn{};
+  int previous = kFirstCode - 1;
+  for (std::size_t i = 0; i + 1 < kGlyphCount; ++i) {
+    const int code = kFontArt[i].code;
+    const bool lowerHalf = code <= kLastCode;
+    if (code <= previous || code >= kCodes || (lowerHalf && code != previous + 1) ||
+        (!lowerHalf && (code < kFirstUpperCode || previous < kLastCode))) {
+      throw "font.inc: glyphs out of order";
+    }
+    previous = code;
+    drawn[static_cast<std::size_t>(code)] = true;
+    for (int y = 0; y < kCellSize; ++y) font[code][y] = cellRowBits(kFontArt[i].rows[y]);
+  }
+  if (previous < kLastCode) throw "font.inc: codes 32-126 first";
+  for (std::size_t code = 0; code < kCodes; ++code) {
+    if (drawn[code]) continue;
+    for (int y = 0; y < kCellSize; ++y) font[code][y] = cellRowBits(other.rows[y]);
   }
   return font;
 }
 
-constexpr std::array<CellBits, kGlyphCount> kFont = buildFont();
+constexpr std::array<CellBits, kCodes> kFont = buildFont();
 
-const CellBits& glyphFor(char c) {
-  const int code = static_cast<unsigned char>(c);
-  if (code < kFirstCode || code > kLastCode) return kFont.back();
-  return kFont[static_cast<std::size_t>(code - kFirstCode)];
-}
+const CellBits& glyphFor(char c) { return kFont[static_cast<unsigned char>(c)]; }
 
 // ---- Cells, line ends and the scroll -------------------------------------
 
@@ -219,6 +233,16 @@ void setTextPosition(Machine& m, int row, int column) {
     illegalCall("setTextPosition(" + std::to_string(row) + ", " + std::to_string(column) + ")");
   }
   m.cursor = {row, column};
+}
+
+void eraseMessageArea(Machine& m) {
+  constexpr int kFirstRow = 22, kLastRow = 23, kFirstColumn = 5, kLastColumn = 39;
+  const std::string blanks(kLastColumn - kFirstColumn + 1, ' ');
+  for (int row = kFirstRow; row <= kLastRow; ++row) {
+    setTextPosition(m, row, kFirstColumn);
+    printText(m, blanks);
+  }
+  setTextPosition(m, kFirstRow, kFirstColumn + 1);
 }
 
 void printText(Machine& m, std::string_view text) {

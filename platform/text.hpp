@@ -21,6 +21,13 @@ void tabTo(Machine& m, int column);                 // to the next row first whe
 int cursorRow(const Machine& m);
 int cursorColumn(const Machine& m);
 
+// The message area of the dialogs: rows 22 and 23 from column 5 (the disk
+// prompts' boxes start there, the messages a column later) to column 39.
+// Printed blank before a message goes up, so that a message never shows
+// the end of a longer one before it. The file menu and the print module
+// call it; the cursor is left at row 22, column 6.
+void eraseMessageArea(Machine& m);
+
 // Echoed line entry after the prompt, with Backspace, ended by Enter; the
 // cursor does not move to a new line.
 std::string inputLine(Machine& m, std::string_view prompt);

@@ -1,6 +1,7 @@
 // The executable: reads the options, finds the disks, makes the host (a
 // window, or a script with --script) and runs the program on it.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,15 +16,19 @@
 #include <stdlib.h>  // mkdtemp
 
 #include "module/printers/printers.hpp"
+#include "platform/catalogue.hpp"
 #include "platform/drive.hpp"
 #include "platform/machine.hpp"
+#include "platform/outside_text.hpp"
 #include "platform/script/script.hpp"
 #include "platform/script/script_host.hpp"
 #include "platform/sdl/pictures_folder.hpp"  // no SDL: also without the window
 #include "shell/options.hpp"
 #include "shell/run.hpp"
 #include "storage/export/export.hpp"
+#include "storage/export/picture_png.hpp"
 #ifdef CW_WITH_SDL
+#include "platform/sdl/error_box.hpp"
 #include "platform/sdl/sdl_host.hpp"
 #endif
 
@@ -72,7 +77,7 @@ std::optional<std::string> readText(const std::string& path) {
   if (!in) return std::nullopt;
   std::ostringstream text;
   text << in.rdbuf();
-  return text.str();
+  return std::string(cw::withoutByteOrderMark(text.str()));
 }
 
 // Where a parent finds the pictures: the Pictures folder's Crayonwhirligig.
@@ -97,19 +102,55 @@ fs::path picturesFolder() {
 void ensureFolder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) throw std::runtime_error("cannot make the folder " + folder.string());
+  if (error) {
+    throw std::runtime_error("cannot make the folder " + folder.string() + ": " + error.message());
+  }
+}
+
+std::optional<std::string> environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// The texts in the language asked for; one the program has no catalogue
+// for is told to the parent who asked, and the screens speak the
+// environment's language instead, or English.
+cw::Catalogue chooseLanguage(const Options& o) {
+  cw::Catalogue c = cw::chooseCatalogue(cw::wantedLanguages(o.language, environmentValue));
+  const bool english = o.language == "en" || o.language.starts_with("en_") ||
+                       o.language.starts_with("en-") || o.language == "C";
+  if (!o.language.empty() && !english &&
+      (c.language.empty() || !o.language.starts_with(c.language))) {
+    std::cerr << "crayonwhirligig: no translation for the language \"" << o.language
+              << "\"; the screens speak " << (c.language.empty() ? "English" : c.language) << '\n';
+  }
+  return c;
 }
 
 struct Disks {
   fs::path program, data, addOn;
 };
 
-Disks chooseDisks(const Options& o, const char* argv0) {
+// The program disk of the language, whose pictures carry its words, where
+// one came with the program; else the English one.
+std::optional<fs::path> findProgramDisk(const fs::path& exeDir, const std::string& language) {
+  if (!language.empty()) {
+    const std::string name = "program-" + language;
+    if (auto own = findShippedDisk(std::string(CW_BUILT_PROGRAM_DISK) + "-" + language, exeDir,
+                                   name.c_str())) {
+      return own;
+    }
+  }
+  return findShippedDisk(CW_BUILT_PROGRAM_DISK, exeDir, "program");
+}
+
+Disks chooseDisks(const Options& o, const char* argv0, const std::string& language) {
   const fs::path exeDir = executableDir(argv0);
   Disks d;
   if (!o.programDisk.empty()) {
     d.program = o.programDisk;
-  } else if (auto shipped = findShippedDisk(CW_BUILT_PROGRAM_DISK, exeDir, "program")) {
+  } else if (auto shipped = findProgramDisk(exeDir, language)) {
     d.program = *shipped;
   } else {
     throw std::runtime_error("cannot find the program disk; give it with --program-disk DIR");
@@ -143,6 +184,42 @@ cw::PrinterChoice printerChoice(const Options& o, const Disks& d) {
   return {cw::PrinterChoice::Kind::File, cw::printsFolderBeside(d.data).string()};
 }
 
+// Beside each saved picture, unless the settings say no, its PNG copy for
+// the desktop's file managers; one that cannot be written is said on
+// standard error and costs the child nothing (the picture is saved).
+void writeCopiesOnSave(cw::Machine& machine, const Options& o) {
+  if (!o.pngCopies) return;
+  machine.afterPictureSaved = [](const fs::path& saved, const cw::ScreenMemory& screen) {
+    if (!cw::writePictureCopy(saved, screen)) {
+      std::cerr << "crayonwhirligig: cannot write the PNG copy " << saved.string() << ".png\n";
+    }
+  };
+}
+
+// The saved picture to start with (crayonwhirligig PICTURE), read before a
+// window opens so that a file that is none is said at once.
+std::optional<cw::ScreenMemory> startPicture(const Options& o) {
+  if (o.files.empty()) return std::nullopt;
+  if (o.files.size() > 1) {
+    throw cw::UsageError{"one picture at a time, not " + std::to_string(o.files.size()) +
+                         " (see --help)"};
+  }
+  try {
+    return cw::readPictureFile(o.files.front());
+  } catch (const std::runtime_error& e) {
+    throw cw::UsageError{std::string("cannot start with the picture ") + e.what()};
+  }
+}
+
+cw::StartSettings startSettings(const Options& o) { return {startPicture(o), o.diskPrompts}; }
+
+// With printing off (a classroom's setting) there is no backend at all, and
+// the print choice tells the child there is no printer.
+std::unique_ptr<cw::PrinterBackend> choosePrinter(const Options& o, const Disks& d) {
+  if (!o.printing) return nullptr;
+  return cw::makePrinter(printerChoice(o, d), d.data);
+}
+
 // The disks, and the places of the user's own where a drawing goes when
 // the data disk cannot take it.
 cw::DiskDrive makeDrive(const Disks& disks) {
@@ -155,43 +232,68 @@ cw::DiskDrive makeDrive(const Disks& disks) {
   return drive;
 }
 
+// Where the event log goes: --log FILE, or standard error for "-" and for
+// no --log at all. Nothing when FILE cannot be written (said on standard
+// error).
+std::ostream* openLog(const std::string& path, std::ofstream& file) {
+  if (path.empty() || path == "-") return &std::cerr;
+  // Missing folders are made, as for the script's dump and png files.
+  std::error_code ignored;
+  if (fs::path(path).has_parent_path())
+    fs::create_directories(fs::path(path).parent_path(), ignored);
+  file.open(path, std::ios::trunc);
+  if (!file) {
+    std::cerr << "crayonwhirligig: cannot write the log " << cw::printable(path) << '\n';
+    return nullptr;
+  }
+  return &file;
+}
+
 int runScript(const Options& o, const char* argv0) {
   const auto text = readText(o.script);
   if (!text) {
-    std::cerr << "crayonwhirligig: cannot read the script " << o.script << '\n';
+    std::cerr << "crayonwhirligig: cannot read the script " << cw::printable(o.script) << '\n';
     return kExitBadUsage;
   }
   std::vector<cw::Step> steps;
   try {
     steps = cw::parseScript(*text);
   } catch (const cw::ScriptError& e) {
-    std::cerr << "crayonwhirligig: " << o.script << ", " << e.what() << '\n';
+    std::cerr << "crayonwhirligig: " << cw::printable(o.script) << ", " << e.what() << '\n';
     return kExitBadUsage;
   }
   std::ofstream logFile;
-  if (!o.log.empty()) {
-    // Missing folders are made, as for the script's dump and png files.
-    std::error_code ignored;
-    if (fs::path(o.log).has_parent_path())
-      fs::create_directories(fs::path(o.log).parent_path(), ignored);
-    logFile.open(o.log, std::ios::trunc);
-    if (!logFile) {
-      std::cerr << "crayonwhirligig: cannot write the log " << o.log << '\n';
-      return kExitBadUsage;
-    }
-  }
-  const Disks disks = chooseDisks(o, argv0);
-  const auto printer = cw::makePrinter(printerChoice(o, disks), disks.data);
-  cw::ScriptHost host(std::move(steps), o.log.empty() ? std::cerr : logFile);
+  std::ostream* log = openLog(o.log, logFile);
+  if (log == nullptr) return kExitBadUsage;
+  const cw::StartSettings start = startSettings(o);
+  cw::Catalogue language = chooseLanguage(o);
+  const Disks disks = chooseDisks(o, argv0, language.language);
+  const auto printer = choosePrinter(o, disks);
+  cw::ScriptHost host(std::move(steps), *log);
   cw::Machine machine(host, makeDrive(disks));
+  machine.messages = std::move(language);
+  writeCopiesOnSave(machine, o);
   host.watch(machine);
   host.closeOnSignals();
-  const int code = cw::runProgram(machine, {}, printer.get());
+  const int code = cw::runProgram(machine, {}, printer.get(), start);
   if (!host.failure().empty()) {
-    std::cerr << "crayonwhirligig: " << o.script << ", " << host.failure() << '\n';
+    std::cerr << "crayonwhirligig: " << cw::printable(o.script) << ", "
+              << cw::printable(host.failure()) << '\n';
     return kExitFailed;
   }
   return code;
+}
+
+// Started from the desktop's menu, a window run has no terminal: an error
+// that ends it before the program runs is shown in a message box too, in
+// the same words, and the program ends with the same status.
+int failedStart(const std::string& message, int status, [[maybe_unused]] bool window) {
+  const std::string words = cw::printable(message);
+  std::cerr << "crayonwhirligig: " << words << '\n';
+#ifdef CW_WITH_SDL
+  if (window) cw::showErrorBox(words);
+#endif
+  return status;
 }
 
 int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* argv0) {
@@ -202,17 +304,32 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   window.mute = o.mute;
   window.recordPath = o.record;
   window.allowHeadlessVideo = o.allowHeadlessVideo;
+  window.keepFullscreen = o.keepFullscreen;
+  window.closeButton = o.closeButton;
+  // A child's window keeps its terminal quiet: the event log only when asked.
+  std::ofstream logFile;
+  if (!o.log.empty()) {
+    window.eventLog = openLog(o.log, logFile);
+    if (window.eventLog == nullptr) return kExitBadUsage;
+  }
+  const cw::StartSettings start = startSettings(o);
+  // The disks first: a data disk that cannot be made is told before a
+  // window opens only to close again.
+  cw::Catalogue language = chooseLanguage(o);
+  const Disks disks = chooseDisks(o, argv0, language.language);
+  const cw::PrinterChoice printerPlace = printerChoice(o, disks);
   std::unique_ptr<cw::Host> host;
   try {
     host = cw::makeWindowHost(window);
   } catch (const std::runtime_error& e) {
-    std::cerr << "crayonwhirligig: " << e.what() << '\n';
-    return kExitFailed;
+    return failedStart(e.what(), kExitFailed, true);
   }
-  const Disks disks = chooseDisks(o, argv0);
-  const auto printer = cw::makePrinter(printerChoice(o, disks), disks.data);
+  // With printing off (a classroom's setting) there is no backend at all.
+  const auto printer = o.printing ? cw::makePrinter(printerPlace, disks.data) : nullptr;
   cw::Machine machine(*host, makeDrive(disks));
-  return cw::runProgram(machine, {}, printer.get());
+  machine.messages = std::move(language);
+  writeCopiesOnSave(machine, o);
+  return cw::runProgram(machine, {}, printer.get(), start);
 #else
   std::cerr << "crayonwhirligig: built without the window; run a script with --script FILE\n";
   return kExitFailed;
@@ -222,8 +339,20 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
 // The data disk is only read: a missing one is reported, not made.
 int runExport(const Options& o) {
   const fs::path data = o.dataDisk.empty() ? picturesFolder() : fs::path(o.dataDisk);
-  return cw::exportPictures(data, o.exportDir, cw::Colours{o.exportBackground, o.exportPalette},
-                            std::cout, std::cerr);
+  const cw::Colours colours{o.exportBackground, o.exportPalette};
+  int status = cw::exportPictures(data, o.exportDir, colours, std::cout, std::cerr);
+  if (o.exportHistory) {
+    const fs::path history = fs::path(o.exportDir) / "history";
+    status = std::max(status, cw::exportHistory(data, history, colours, std::cout, std::cerr));
+  }
+  return status;
+}
+
+int runThumbnail(const Options& o) {
+  if (o.files.size() != 2) {
+    throw cw::UsageError{"--thumbnail N needs two files, the picture and the thumbnail to write"};
+  }
+  return cw::writeThumbnail(o.thumbnail, o.files[0], o.files[1], std::cerr);
 }
 
 std::optional<std::string> environment(const char* name) {
@@ -236,14 +365,15 @@ std::optional<std::string> environment(const char* name) {
 
 int main(int argc, char** argv) {
   Options options;
+  const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     const std::optional<std::string> home = environment("HOME");
-    options = cw::parseOptions(std::vector<std::string>(argv + 1, argv + argc),
-                               cw::defaultSettingsFile(environment),
+    options = cw::parseOptions(args,
+                               cw::SettingsFiles{cw::systemSettingsFiles(environment),
+                                                 cw::defaultSettingsFile(environment)},
                                home ? std::optional<fs::path>(*home) : std::nullopt);
   } catch (const cw::UsageError& e) {
-    std::cerr << "crayonwhirligig: " << e.message << " (see --help)\n";
-    return kExitBadUsage;
+    return failedStart(e.message + " (see --help)", kExitBadUsage, cw::opensWindow(args));
   }
   if (options.help) {
     std::cout << cw::helpText();
@@ -253,14 +383,14 @@ int main(int argc, char** argv) {
     std::cout << "crayonwhirligig " << CW_VERSION << '\n';
     return 0;
   }
+  const bool window = options.exportDir.empty() && options.script.empty();
   try {
+    if (options.thumbnail != 0) return runThumbnail(options);
     if (!options.exportDir.empty()) return runExport(options);
-    return options.script.empty() ? runWindow(options, argv[0]) : runScript(options, argv[0]);
+    return window ? runWindow(options, argv[0]) : runScript(options, argv[0]);
   } catch (const cw::UsageError& e) {
-    std::cerr << "crayonwhirligig: " << e.message << '\n';
-    return kExitBadUsage;
+    return failedStart(e.message, kExitBadUsage, window);
   } catch (const std::exception& e) {
-    std::cerr << "crayonwhirligig: " << e.what() << '\n';
-    return kExitFailed;
+    return failedStart(e.what(), kExitFailed, window);
   }
 }

@@ -3,12 +3,15 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <fstream>
+#include <cctype>
+#include <charconv>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string_view>
 
 #include "module/printer.hpp"
+#include "platform/outside_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -20,18 +23,44 @@ namespace {
 
 std::string nonEmpty(const std::string& value) { return value.empty() ? "needs a value" : ""; }
 
-std::string printerPlace(const std::string& value) {
-  if (parsePrinterChoice(value)) return "";
-  return "needs auto, lp, lp:PRINTER or file:DIR, not \"" + value + "\"";
+// A value quoted back: escaped, as it may hold anything a file holds.
+std::string inQuotes(const std::string& value) { return "\"" + printable(value) + "\""; }
+
+std::optional<int> wholeNumber(const std::string& value) {
+  int n = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (error != std::errc{} || end != value.data() + value.size()) return std::nullopt;
+  return n;
 }
 
-std::string wholeScale(const std::string& value) {
-  int scale = 0;
-  std::istringstream in(value);
-  if (!(in >> scale) || !in.eof() || scale < 1 || scale > 16) {
-    return "needs a whole number from 1 to 16, not \"" + value + "\"";
-  }
-  return "";
+std::string printerPlace(const std::string& value) {
+  if (parsePrinterChoice(value)) return "";
+  return "needs auto, lp, lp:PRINTER or file:DIR, not " + inQuotes(value);
+}
+
+// "needs a whole number from 1 to 16, not \"20\"" (--scale, --thumbnail).
+CLI::Validator wholeNumberFrom(int low, int high) {
+  const std::string range = std::to_string(low) + " to " + std::to_string(high);
+  return CLI::Validator(
+      [=](const std::string& value) -> std::string {
+        const std::optional<int> n = wholeNumber(value);
+        if (n && *n >= low && *n <= high) return "";
+        return "needs a whole number from " + range + ", not " + inQuotes(value);
+      },
+      "", range);
+}
+
+// "is 0 or 1, not 3", "is 0 to 15, not \"x\"".
+CLI::Validator numberFrom(int low, int high) {
+  const std::string range =
+      std::to_string(low) + (high == low + 1 ? " or " : " to ") + std::to_string(high);
+  return CLI::Validator(
+      [=](const std::string& value) -> std::string {
+        const std::optional<int> n = wholeNumber(value);
+        if (n && *n >= low && *n <= high) return "";
+        return "is " + range + ", not " + (n ? value : inQuotes(value));
+      },
+      "", range);
 }
 
 // Options a parent may put in the settings file; the others (running a
@@ -63,8 +92,12 @@ void defineOptions(CLI::App& app, Options& o) {
   flag("--fullscreen", o.fullscreen, "start in full screen (F11 switches)", Where::Anywhere);
   app.add_option("--scale", o.scale, "open the window N times the screen's size (1 to 16)")
       ->type_name("N")
-      ->check(CLI::Validator(wholeScale, "", "1 to 16"));
+      ->check(wholeNumberFrom(1, 16));
   flag("--mute", o.mute, "no sound", Where::Anywhere);
+  value("--language", o.language, "LL",
+        "the language of the screens, such as de, fr or es (default: the one the "
+        "environment asks for, as LANGUAGE or LANG; English when there is none)",
+        Where::Anywhere);
   value("--printer", o.printer, "WHERE",
         "where prints go: auto (the default printer if the system has one, else PNG files in "
         "a prints folder beside the data disk), lp, lp:PRINTER, or file:DIR (numbered PNG "
@@ -72,27 +105,63 @@ void defineOptions(CLI::App& app, Options& o) {
         Where::Anywhere);
   app.get_option("--printer")->check(CLI::Validator(printerPlace, "", "a printer"));
   value("--export", o.exportDir, "DIR",
-        "write every saved picture of the data disk as a PNG file into DIR, and exit",
+        "write every saved picture of the data disk as a PNG file into DIR, and how it was "
+        "drawn as an animated GIF, and exit",
         Where::CommandLineOnly);
+  flag("--export-history", o.exportHistory,
+       "with --export, also write the drawings that AUTOSAVE replaced (kept in the data "
+       "disk's hidden .history folder) into DIR/history",
+       Where::CommandLineOnly);
+  app.get_option("--export-history")->needs(app.get_option("--export"));
   app.add_option("--export-palette", o.exportPalette,
                  "the palette of the exported pictures: 0 (green, red, brown) or 1 (cyan, "
                  "magenta, white, the default)")
       ->type_name("N")
-      ->check(CLI::Range(0, 1));
+      ->check(numberFrom(0, 1));
   app.add_option("--export-background", o.exportBackground,
                  "the background colour of the exported pictures, 0 to 15 (default 0, black)")
       ->type_name("N")
-      ->check(CLI::Range(0, 15));
+      ->check(numberFrom(0, 15));
+  flag("--png-copies", o.pngCopies,
+       "write a PNG copy, TITLE.png, beside each saved picture for file managers and image "
+       "viewers (the default; --png-copies=no or \"png-copies = no\" writes none)",
+       Where::Anywhere);
+  flag("--printing", o.printing,
+       "let the child print (the default; --printing=no: the print choice says there is no "
+       "printer)",
+       Where::Anywhere);
+  flag("--keep-fullscreen", o.keepFullscreen,
+       "start in full screen and stay there: F11 does nothing", Where::Anywhere);
+  flag("--close-button", o.closeButton,
+       "the window's close button ends the program (the default; --close-button=no: only "
+       "Ctrl+Alt+Q, a signal or logging out ends it)",
+       Where::Anywhere);
+  flag("--disk-prompts", o.diskPrompts,
+       "ask the child to insert the data disk, the program disk and the add-on diskette (the "
+       "default; --disk-prompts=no: each disk is simply there)",
+       Where::Anywhere);
+  app.add_option("--thumbnail", o.thumbnail,
+                 "with two files IN OUT: write the saved picture IN as a PNG thumbnail OUT, N "
+                 "pixels across (1 to 1600), and exit (what file managers run)")
+      ->type_name("N")
+      ->check(wholeNumberFrom(1, 1600))
+      ->configurable(false);
+  app.add_option("PICTURE", o.files,
+                 "a saved picture to start with on the pad, after the calibration")
+      ->configurable(false);
   value("--record", o.record, "FILE", "write the session as a script that --script replays",
         Where::CommandLineOnly);
   flag("--allow-headless-video", o.allowHeadlessVideo,
        "run even on a video driver with no real display", Where::CommandLineOnly);
   value("--script", o.script, "FILE", "no window: run the program on the steps of FILE",
         Where::CommandLineOnly);
-  value("--log", o.log, "FILE", "write the event log to FILE (default: standard error)",
+  value("--log", o.log, "FILE",
+        "write the event log to FILE, or to standard error for - (default: a script run's to "
+        "standard error, a window's nowhere)",
         Where::CommandLineOnly);
   value("--settings", o.settings, "FILE",
-        "read the settings from FILE instead of ~/.config/crayonwhirligig/settings",
+        "read the settings from FILE alone, instead of the system's and your own "
+        "settings files",
         Where::CommandLineOnly);
   flag("-h,--help", o.help, "show this help and exit", Where::CommandLineOnly);
   flag("--version", o.version, "show the version and exit", Where::CommandLineOnly);
@@ -112,6 +181,11 @@ std::string describe(const CLI::ParseError& e) {
   if (dynamic_cast<const CLI::ValidationError*>(&e) != nullptr && colon != std::string::npos) {
     return message.replace(colon, 2, " ");
   }
+  // "--export-history requires --export": an option that only goes with another.
+  if (const std::size_t needs = message.find(" requires ");
+      dynamic_cast<const CLI::RequiresError*>(&e) != nullptr && needs != std::string::npos) {
+    return message.substr(0, needs) + " goes only with " + message.substr(needs + 10);
+  }
   // Only a switch's value is converted unchecked: "Could not convert: --mute = maybe".
   const std::size_t equals = message.find(" = ");
   if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr && colon != std::string::npos &&
@@ -122,14 +196,74 @@ std::string describe(const CLI::ParseError& e) {
   return message;
 }
 
+// The words a switch takes after "=", as CLI11 reads them.
+bool isSwitchValue(std::string value) {
+  std::transform(value.begin(), value.end(), value.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* word : {"yes", "no", "on", "off", "true", "false", "1", "0"}) {
+    if (value == word) return true;
+  }
+  return false;
+}
+
+// The arguments as the program reads them, refused in its own words where
+// CLI11 would guess or answer in its own: an option that is not ours, one
+// given twice, a value missing (the next argument an option instead) or a
+// switch given anything but yes or no. Each option with a value comes back
+// as one "--name=value", so CLI11 never takes a value for an option.
+std::vector<std::string> checkedArguments(const CLI::App& app,
+                                          const std::vector<std::string>& args) {
+  std::vector<std::string> checked;
+  std::set<std::string> given;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    // A word that is no option is a file: a picture to start with, or the
+    // thumbnail's two; after "--" every word is one, whatever it starts with.
+    if (arg == "--") {
+      checked.insert(checked.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
+    if (!arg.starts_with("-")) {
+      checked.push_back(arg);
+      continue;
+    }
+    const bool isLong = arg.starts_with("--");
+    const bool isShort = !isLong && arg.size() == 2 && arg[0] == '-';
+    const std::size_t equals = isLong ? arg.find('=') : std::string::npos;
+    const std::string name = arg.substr(0, equals);
+    const CLI::Option* option = isLong || isShort ? app.get_option_no_throw(name) : nullptr;
+    if (option == nullptr) throw UsageError{"unknown option " + printable(name)};
+    const std::string shown = "--" + option->get_lnames().front();
+    if (!given.insert(shown).second) throw UsageError{shown + " is given twice"};
+    const bool hasValue = equals != std::string::npos;
+    const std::string value = hasValue ? arg.substr(equals + 1) : "";
+    if (option->get_expected_min() == 0) {  // a switch
+      if (hasValue && !isSwitchValue(value)) {
+        throw UsageError{shown + " takes yes or no, not " + inQuotes(value)};
+      }
+      checked.push_back(arg);
+    } else if (hasValue) {
+      if (value.empty()) throw UsageError{shown + " needs a value"};
+      checked.push_back(shown + "=" + value);
+    } else {
+      if (i + 1 == args.size() || args[i + 1].starts_with("--") || args[i + 1].empty()) {
+        throw UsageError{shown + " needs a value"};
+      }
+      checked.push_back(shown + "=" + args[++i]);
+    }
+  }
+  return checked;
+}
+
 // Parses `args` (in order) with the options `app` defines; throws
 // UsageError. The app keeps what was given.
-void parse(CLI::App& app, std::vector<std::string> args) {
-  std::reverse(args.begin(), args.end());  // CLI11 takes them last first
+void parse(CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<std::string> checked = checkedArguments(app, args);
+  std::reverse(checked.begin(), checked.end());  // CLI11 takes them last first
   try {
-    app.parse(args);
+    app.parse(checked);
   } catch (const CLI::ParseError& e) {
-    throw UsageError{describe(e)};
+    throw UsageError{printable(describe(e))};
   }
 }
 
@@ -147,15 +281,29 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-// "~/" at the start of a value, or of a printer's folder after "file:", is
-// the home folder: the shell does that on the command line, and a parent
-// writes the file as they would type the option.
-std::string withHome(const std::string& value, const std::optional<fs::path>& home) {
-  if (!home) return value;
+// "~/" or "$HOME/" at the start of a value, or of a printer's folder after
+// "file:", is the home folder: the shell does that on the command line, and
+// a parent writes the file as they would type the option. No other "$" is
+// read: a value holding one is refused (`problem` says why) rather than
+// taken for a folder named after a variable.
+std::string withHome(const std::string& name, const std::string& value,
+                     const std::optional<fs::path>& home, std::string& problem) {
   for (const std::string prefix : {"", "file:"}) {
-    if (value.starts_with(prefix + "~/")) {
-      return prefix + (*home / value.substr(prefix.size() + 2)).string();
+    for (const std::string mark : {"~/", "$HOME/", "${HOME}/"}) {
+      if (!value.starts_with(prefix + mark)) continue;
+      if (!home) {
+        problem = printable(name) + " starts with " + mark +
+                  ", but there is no home folder (HOME is not set)";
+        return value;
+      }
+      const std::string rest = value.substr(prefix.size() + mark.size());
+      if (rest.find('$') != std::string::npos) break;
+      return prefix + (*home / rest).string();
     }
+  }
+  if (value.find('$') != std::string::npos) {
+    problem = printable(name) + " = " + printable(value) +
+              ": only $HOME or ~/ at its start is read; write the folder out in full";
   }
   return value;
 }
@@ -181,9 +329,33 @@ std::vector<Setting> readSettings(const std::string& text, const std::string& wh
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
-    settings.push_back({line, std::string(name), withHome(std::string(value), home)});
+    std::string problem;
+    std::string expanded = withHome(std::string(name), std::string(value), home, problem);
+    if (!problem.empty())
+      throw UsageError{where + ", line " + std::to_string(line) + ": " + problem};
+    settings.push_back({line, std::string(name), std::move(expanded)});
   }
   return settings;
+}
+
+// The names a settings file may hold, in the order --help lists them.
+std::vector<std::string> configurableNames() {
+  Options ignored;
+  CLI::App app;
+  defineOptions(app, ignored);
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_configurable() && !option->get_lnames().empty()) {
+      names.push_back(option->get_lnames().front());
+    }
+  }
+  return names;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& word : words) out += (out.empty() ? "" : ", ") + word;
+  return out;
 }
 
 // Checks one setting against the one definition, alone, so that a bad one
@@ -192,17 +364,20 @@ std::string checkedArgument(const Setting& s, const std::map<std::string, int>& 
                             const std::string& where) {
   const std::string at = where + ", line " + std::to_string(s.line) + ": ";
   if (auto first = seen.find(s.name); first != seen.end()) {
-    throw UsageError{at + s.name + " is set already, on line " + std::to_string(first->second)};
+    throw UsageError{at + printable(s.name) + " is set already, on line " +
+                     std::to_string(first->second) + "; keep one of the two lines"};
   }
   Options ignored;
   CLI::App probe;
   defineOptions(probe, ignored);
   const CLI::Option* option = probe.get_option_no_throw("--" + s.name);
   if (s.name.starts_with("-") || option == nullptr) {
-    throw UsageError{at + "unknown setting \"" + s.name + "\""};
+    throw UsageError{at + "unknown setting " + inQuotes(s.name) + "; the settings are " +
+                     joined(configurableNames())};
   }
   if (!option->get_configurable()) {
-    throw UsageError{at + s.name + " is given on the command line only, not in the settings"};
+    throw UsageError{at + s.name +
+                     " is given on the command line only, not in the settings; take the line out"};
   }
   // CLI11 takes "--mute=" as a plain --mute; in a file it is a slip.
   if (s.value.empty()) throw UsageError{at + s.name + " needs a value"};
@@ -216,31 +391,40 @@ std::string checkedArgument(const Setting& s, const std::map<std::string, int>& 
   return argument;
 }
 
-std::optional<std::string> readText(const fs::path& path) {
-  std::error_code error;
-  if (fs::is_directory(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
+// A settings file is a few lines a parent wrote: one far larger is not one.
+constexpr std::size_t kMostSettingsBytes = 64 * 1024;
 
-// The settings of the file as arguments, leaving out what the command line
-// (parsed into `given`) sets itself.
-std::vector<std::string> settingsArguments(const fs::path& file, const CLI::App& given,
+// The settings of the file as arguments, leaving out what is `taken`
+// already (by the command line, or a file that wins over this one); adds
+// the file's own names to `taken`.
+std::vector<std::string> settingsArguments(const fs::path& file, std::set<std::string>& taken,
                                            const std::optional<fs::path>& home) {
-  const auto text = readText(file);
-  if (!text) throw UsageError{"cannot read the settings file " + file.string()};
+  std::string problem;
+  const auto text = readSmallTextFile(file, kMostSettingsBytes, problem);
+  if (!text) {
+    throw UsageError{"cannot read the settings file " + printable(file.string()) + ": " + problem};
+  }
   std::vector<std::string> arguments;
   std::map<std::string, int> seen;
-  for (const Setting& s : readSettings(*text, file.string(), home)) {
-    std::string argument = checkedArgument(s, seen, file.string());
+  const std::string where = printable(file.string());
+  for (const Setting& s : readSettings(*text, where, home)) {
+    std::string argument = checkedArgument(s, seen, where);
     seen.emplace(s.name, s.line);
-    if (given.get_option("--" + s.name)->count() == 0) arguments.push_back(std::move(argument));
+    if (!taken.contains(s.name)) arguments.push_back(std::move(argument));
   }
+  for (const auto& [name, line] : seen) taken.insert(name);
   return arguments;
+}
+
+// The names of the options the command line gave.
+std::set<std::string> givenNames(const CLI::App& given) {
+  std::set<std::string> names;
+  for (const CLI::Option* option : given.get_options()) {
+    if (option->count() > 0 && !option->get_lnames().empty()) {
+      names.insert(option->get_lnames().front());
+    }
+  }
+  return names;
 }
 
 // ---- Help -------------------------------------------------------------------
@@ -270,6 +454,7 @@ std::string optionsHelp() {
   defineOptions(app, ignored);
   std::string out;
   for (const CLI::Option* option : app.get_options()) {
+    if (option->get_lnames().empty()) continue;  // the picture, in the usage line
     std::string name = "  --" + option->get_lnames().front();
     // CLI11 adds a validator's own words after a colon ("N:INT in [0 - 1]");
     // the description says the range in ours.
@@ -284,10 +469,11 @@ std::string optionsHelp() {
   return out;
 }
 
-constexpr std::string_view kAbout = R"(Usage: crayonwhirligig [OPTION]...
+constexpr std::string_view kAbout = R"(Usage: crayonwhirligig [OPTION]... [PICTURE]
 A drawing program for young children: a flashing star steered with the
 mouse, a joystick, a finger or the arrow keys, a menu of drawing tools,
-stamps and pictures, and pictures saved to a folder.
+stamps and pictures, and pictures saved to a folder. Given a saved
+PICTURE, the program starts with it on the pad.
 
 Options:
 )";
@@ -296,12 +482,18 @@ constexpr std::string_view kSettingsHelp = R"(
 Settings file:
   ~/.config/crayonwhirligig/settings (in $XDG_CONFIG_HOME when that is set)
   holds the options a parent sets once, one "name = value" line each, such
-  as "fullscreen = yes", "scale = 3" or "data-disk = ~/Pictures/Kids"; lines
+  as "fullscreen = yes", "scale = 3" or "data-disk = ~/Pictures/Kids" (~/ or
+  $HOME/ at the start is the home folder; no other $ is read); lines
   starting with # are comments. A switch takes yes or no. The command line
   wins over the file (--fullscreen=no undoes "fullscreen = yes"). An unknown
   name or a bad value is reported with the file's name and line number, and
   the program does not start (exit status 2). A script run reads a settings
   file only when --settings names it.
+  Before it, the administrator's files for every user of the machine are
+  read: /etc/crayonwhirligig/settings, then crayonwhirligig/settings in
+  each folder of $XDG_CONFIG_DIRS (default /etc/xdg/crayonwhirligig/settings);
+  the user's file wins over them. A commented example of every setting is
+  /usr/share/doc/crayonwhirligig/examples/settings.
 )";
 
 constexpr std::string_view kControlsHelp = R"(
@@ -316,41 +508,14 @@ Controls:
   screen a finger steers and holds the bottom button; a two-finger tap is
   the top button.
   F11 switches full screen. Closing the window keeps the drawing.
+  Ctrl+Alt+Q ends the program as closing the window does, even with
+  "close-button = no".
 )";
 
 constexpr std::string_view kScriptHelp = R"(
-Script format (one step a line, # starts a comment):
-  wait MS             let the program run MS milliseconds of its virtual
-                      clock (a fraction is allowed: wait 2.5)
-  stick X Y           the raw joystick reading from now on
-  press bottom|top    hold a button down
-  release bottom|top  let it go
-  click bottom|top    a press that exactly one read of the button sees
-  key TEXT            type TEXT ("quoted text" may hold blanks; "" is a
-                      quote)
-  key <Enter>         one special key: <Enter> <Esc> <Backspace> <Tab>
-                      <Left> <Right> <Up> <Down> <Home> <End> <PgUp> <PgDn>
-                      <Ins> <Del> <F1>..<F10>, <Code N> (character N),
-                      <Ext N> (NUL and character N)
-  dump FILE           write the screen memory as a memory-image file
-  png FILE            write what the screen shows as a 320x200 PNG
-  quit                close the program as a closed window would
-A step's time is the sum of the waits before it, counted from the start;
-it happens at the program's first input at or after that time. At the
-first input after the last step's time the program is closed. A malformed
-script is reported with its line number and nothing runs (exit status 2).
-
-Event log: one line per event, virtual milliseconds first:
-  1234 beep | save PATH | print PATH | print-failed WHY | fatal CODE MESSAGE |
-  autosave-failed CODE MESSAGE
-)";
-
-constexpr std::string_view kExitHelp = R"(
-Exit status: 0 when closed, 1 after a fatal error or when the drawing could
-not be kept as AUTOSAVE, 2 for bad options, a bad settings file or a
-malformed script. A pad with anything on it is kept as the picture AUTOSAVE
-whenever the program ends; when the data disk cannot take it, it goes to
-$XDG_STATE_HOME/crayonwhirligig (else ~/.local/state/crayonwhirligig).
+Scripts (--script FILE), the event log (--log FILE), the exit status and
+the files the program reads and writes: see SCRIPTS, EXIT STATUS and FILES
+in the manual page, crayonwhirligig(6).
 )";
 
 }  // namespace
@@ -364,8 +529,30 @@ std::optional<fs::path> defaultSettingsFile(const Environment& env) {
   return std::nullopt;
 }
 
+std::vector<std::string> settingNames() { return configurableNames(); }
+
+std::vector<fs::path> systemSettingsFiles(const Environment& env) {
+  const fs::path tail = fs::path("crayonwhirligig") / "settings";
+  std::vector<fs::path> files{fs::path("/etc") / tail};
+  // $XDG_CONFIG_DIRS lists the most important folder first; relative
+  // entries are ignored, as the base-directory rules say.
+  std::vector<fs::path> dirs;
+  std::istringstream list(env("XDG_CONFIG_DIRS").value_or(""));
+  for (std::string dir; std::getline(list, dir, ':');) {
+    if (fs::path(dir).is_absolute()) dirs.emplace_back(dir);
+  }
+  if (dirs.empty()) dirs.emplace_back("/etc/xdg");
+  for (auto dir = dirs.rbegin(); dir != dirs.rend(); ++dir) files.push_back(*dir / tail);
+  return files;
+}
+
 Options parseOptions(const std::vector<std::string>& args,
                      const std::optional<fs::path>& defaultSettings,
+                     const std::optional<fs::path>& home) {
+  return parseOptions(args, SettingsFiles{{}, defaultSettings}, home);
+}
+
+Options parseOptions(const std::vector<std::string>& args, const SettingsFiles& files,
                      const std::optional<fs::path>& home) {
   // The command line alone first: it says whether and which settings file
   // to read, and a parent asking for --help gets it even with a broken one.
@@ -374,20 +561,37 @@ Options parseOptions(const std::vector<std::string>& args,
   defineOptions(given, alone);
   parse(given, args);
   if (alone.help || alone.version) return alone;
+  // A file manager's thumbnail needs no settings, and a broken file must not
+  // leave every picture without one.
+  if (alone.thumbnail != 0) return alone;
   // A script run (a test, a demonstration, a replay) must not save into the
   // child's folder because of the parents' settings: it reads a settings
   // file only when it is named.
   if (!alone.script.empty() && alone.settings.empty()) return alone;
-  std::optional<fs::path> file;
+  // The files that are read, the one that wins first: --settings FILE
+  // alone, else the user's own, then the administrator's.
+  std::vector<fs::path> layers;
+  const auto exists = [](const fs::path& file) {
+    std::error_code error;
+    return fs::exists(file, error);
+  };
   if (!alone.settings.empty()) {
-    file = alone.settings;
-  } else if (std::error_code error; defaultSettings && fs::exists(*defaultSettings, error)) {
-    file = defaultSettings;
+    layers.emplace_back(alone.settings);
+  } else {
+    if (files.user && exists(*files.user)) layers.push_back(*files.user);
+    for (auto file = files.system.rbegin(); file != files.system.rend(); ++file) {
+      if (exists(*file)) layers.push_back(*file);
+    }
   }
-  if (!file) return alone;
-  // The file's settings go first, so that what the command line gives
-  // itself is left out of them and wins.
-  std::vector<std::string> merged = settingsArguments(*file, given, home);
+  if (layers.empty()) return alone;
+  // What the command line gives itself, and then what a more important
+  // file sets, is left out of the files after it, and so wins.
+  std::set<std::string> taken = givenNames(given);
+  std::vector<std::string> merged;
+  for (const fs::path& file : layers) {
+    std::vector<std::string> arguments = settingsArguments(file, taken, home);
+    merged.insert(merged.end(), arguments.begin(), arguments.end());
+  }
   merged.insert(merged.end(), args.begin(), args.end());
   Options options;
   CLI::App app;
@@ -396,9 +600,33 @@ Options parseOptions(const std::vector<std::string>& args,
   return options;
 }
 
+bool opensWindow(const std::vector<std::string>& args) {
+  Options ignored;
+  CLI::App app;
+  defineOptions(app, ignored);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    if (!arg.starts_with("-")) continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option == nullptr) continue;
+    const std::string& longName = option->get_lnames().front();
+    for (const char* other : {"script", "export", "help", "version"}) {
+      if (longName == other) return false;
+    }
+    // Its value, as checkedArguments reads it: never an option.
+    const bool valueFollows = i + 1 < args.size() && !args[i + 1].starts_with("--");
+    if (option->get_expected_min() > 0 && name.size() == arg.size() && valueFollows) ++i;
+  }
+  return true;
+}
+
 std::string helpText() {
   return std::string(kAbout) + optionsHelp() + std::string(kSettingsHelp) +
-         std::string(kControlsHelp) + std::string(kScriptHelp) + std::string(kExitHelp);
+         wrapped("  The settings:", joined(configurableNames()) +
+                                        "; the other options are for the command line only.") +
+         std::string(kControlsHelp) + std::string(kScriptHelp);
 }
 
 }  // namespace cw

@@ -26,10 +26,22 @@ struct Options {
   bool fullscreen = false, mute = false, allowHeadlessVideo = false;
   int scale = 0;
   std::string record;
-  std::string printer;  // --printer WHERE (module/printer.hpp); empty: the default
+  std::string language;  // --language LL: before the environment's (empty: the environment's)
+  std::string printer;   // --printer WHERE (module/printer.hpp); empty: the default
   // --export DIR: the saved pictures as PNG files, in these colours, and nothing else.
   std::string exportDir;
   int exportPalette = 1, exportBackground = 0;
+  bool exportHistory = false;  // --export-history: the drawings AUTOSAVE replaced too
+  // A PNG copy beside each saved picture (png-copies = no: none).
+  bool pngCopies = true;
+  // A classroom's: printing off, full screen kept, the close button not
+  // ending the program, no disk prompts.
+  bool printing = true, keepFullscreen = false, closeButton = true, diskPrompts = true;
+  // --thumbnail SIZE IN OUT: the file manager's thumbnail of a picture.
+  int thumbnail = 0;
+  // The words that are no options: a saved picture to start with on the
+  // pad, or the thumbnail's IN and OUT.
+  std::vector<std::string> files;
 };
 
 // A bad option, a bad settings line or an unreadable settings file: the
@@ -46,6 +58,24 @@ using Environment = std::function<std::optional<std::string>(const char* name)>;
 // nothing without either (no home folder).
 std::optional<std::filesystem::path> defaultSettingsFile(const Environment& env);
 
+// The administrator's settings files for every user of the machine, the
+// least important first: /etc/crayonwhirligig/settings, then
+// crayonwhirligig/settings in each folder of $XDG_CONFIG_DIRS (default
+// /etc/xdg), the first folder last. Missing ones are skipped when read.
+std::vector<std::filesystem::path> systemSettingsFiles(const Environment& env);
+
+struct SettingsFiles {
+  std::vector<std::filesystem::path> system;  // as systemSettingsFiles gives them
+  std::optional<std::filesystem::path> user;  // defaultSettingsFile
+};
+
+// The options of `args` over those of the user's settings file, over
+// those of the system's files (the later in `files.system` winning); with
+// --settings FILE, over FILE's alone. A missing file is no error, a
+// missing --settings file is. Throws UsageError.
+Options parseOptions(const std::vector<std::string>& args, const SettingsFiles& files,
+                     const std::optional<std::filesystem::path>& home);
+
 // The options of `args` (without the program's name) over those of the
 // settings file: --settings FILE when given, else `defaultSettings` if it
 // exists. A missing default file is no error; a missing --settings file
@@ -53,6 +83,17 @@ std::optional<std::filesystem::path> defaultSettingsFile(const Environment& env)
 Options parseOptions(const std::vector<std::string>& args,
                      const std::optional<std::filesystem::path>& defaultSettings,
                      const std::optional<std::filesystem::path>& home);
+
+// Whether the command line asks for the window: neither --script nor
+// --export nor --help nor --version is among its options. Read from the
+// command line alone, and taking whatever else it holds, so that an error
+// in the options or the settings can still be shown where the user of a
+// window will see it.
+bool opensWindow(const std::vector<std::string>& args);
+
+// The names a settings file may hold (the options without their dashes),
+// in the order --help lists them.
+std::vector<std::string> settingNames();
 
 // What --help prints: the usage, the options of the one definition, the
 // settings file, the controls, the script format and the exit status.

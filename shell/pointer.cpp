@@ -7,6 +7,7 @@
 #include "platform/blocks.hpp"
 #include "platform/devices.hpp"
 #include "platform/graphics.hpp"
+#include "storage/making_of/recorder.hpp"
 
 namespace cw {
 namespace {
@@ -124,6 +125,7 @@ void pollPointer(Program& p) {
   p.lastPointerY = p.pointerY;
   p.bottomButton = buttonDown(p.machine, Button::Bottom);
   p.topButton = buttonDown(p.machine, Button::Top);
+  samplePadForMakingOf(p);
 }
 
 void togglePointer(Program& p) { flipPointerImageAt(p, p.pointerX, p.pointerY); }

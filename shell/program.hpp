@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/blocks.hpp"
 #include "platform/machine.hpp"
 #include "storage/error_trap.hpp"
+#include "storage/making_of/making_of.hpp"
 
 namespace cw {
 
@@ -62,6 +64,12 @@ struct Program {
   BlockBuffer<kWorkBlockBytes> workBlock{};
   std::array<std::uint8_t, kLineModuleBytes> lineModule{};
   PrinterBackend* printer = nullptr;  // where printScreen sends its pages; main chooses it
+  // A saved picture the program was started with: put on the pad after the
+  // calibration, as if the child had loaded it.
+  std::optional<ScreenMemory> startPicture;
+  // The "Insert ... disk" prompts; without them the disk asked for is
+  // simply put in the drive.
+  bool diskPrompts = true;
 
   // The pad and its tools.
   bool padActive = false;
@@ -93,6 +101,7 @@ struct Program {
   std::string typedTitle;
   bool titleCancelled = false;
   int choiceNumber = 0;
+  MakingOf makingOf{};  // how the pad came about, kept beside every save
 };
 
 }  // namespace cw

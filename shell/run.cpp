@@ -16,10 +16,12 @@
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
+#include "platform/outside_text.hpp"
 #include "platform/text.hpp"
 #include "shell/pointer.hpp"
 #include "shell/program.hpp"
 #include "shell/startup.hpp"
+#include "storage/making_of/recorder.hpp"
 
 namespace cw {
 namespace {
@@ -27,7 +29,10 @@ namespace {
 // A saved picture like any other: the child can load it from the file menu.
 constexpr std::string_view kAutosaveName = "AUTOSAVE.   ";
 
-std::string describe(const FatalError& e) { return errorMessage(e.code) + " (" + e.what + ")"; }
+// Escaped: what was being done may name a file or quote from one.
+std::string describe(const FatalError& e) {
+  return errorMessage(e.code) + " (" + printable(e.what) + ")";
+}
 
 void reportOnStderrAndLog(Program& p, const FatalError& e) {
   std::cerr << "crayonwhirligig: stopped by error " << e.code << ": " << describe(e) << '\n';
@@ -114,13 +119,15 @@ Kept rescueDrawing(Program& p, int code) {
   return kept;
 }
 
-// One attempt at AUTOSAVE, whatever happens, then the rescue.
-Kept keepDrawing(Program& p) {
+// One attempt at AUTOSAVE, whatever happens: Autosave, Nothing (an empty
+// pad), or Lost with the disk error.
+Kept saveAutosave(Program& p) {
   int code = 0;
   try {
     if (!showPadWithoutPointer(p)) return {};
     p.machine.drive.insert(Disk::Data);
-    saveScreenFile(p.machine, kAutosaveName);
+    autosaveScreenFile(p.machine, kAutosaveName);
+    keepMakingOf(p, kAutosaveName);
     return {Kept::Where::Autosave, 0, {}};
   } catch (const DiskError& e) {
     code = e.code;
@@ -129,7 +136,39 @@ Kept keepDrawing(Program& p) {
   } catch (const WindowClosed&) {
     code = errc::kDeviceIoError;
   }
-  return rescueDrawing(p, code);
+  return {Kept::Where::Lost, code, {}};
+}
+
+// AUTOSAVE, else the rescue.
+Kept keepDrawing(Program& p) {
+  const Kept kept = saveAutosave(p);
+  if (kept.where != Kept::Where::Lost) return kept;
+  return rescueDrawing(p, kept.code);
+}
+
+// The host asked for the drawing to be safe now, the program going on (a
+// hidden browser tab, which may be discarded without a word): AUTOSAVE as
+// at a close, and everything the keeping touched put back as it was. A
+// failure is logged; the close, if it comes, tries again and rescues.
+void keepDrawingAndGoOn(Program& p) {
+  Machine& m = p.machine;
+  const ScreenMemory screen = m.screen;
+  const Colours colours = m.colours;
+  const TextCursor cursor = m.cursor;
+  const MacroPen pen = m.pen;
+  const Disk disk = m.drive.current();
+  const bool outlineShown = p.outlineShown;
+  const Kept kept = saveAutosave(p);
+  m.screen = screen;
+  m.colours = colours;
+  m.cursor = cursor;
+  m.pen = pen;
+  m.drive.insert(disk);
+  p.outlineShown = outlineShown;
+  if (kept.where == Kept::Where::Lost) {
+    m.host.logEvent(m.clock.now, "autosave-failed " + std::to_string(kept.code) + " " +
+                                     autosaveFailure(kept.code));
+  }
 }
 
 // A long word (a path) is cut after its last '/' that fits, else at the width.
@@ -169,25 +208,30 @@ constexpr int kLastReportRow = 21;
 
 // What the screen says about the drawing, line by line: the path on lines
 // of its own, so that a parent can copy it.
-std::vector<std::string> keptLines(const Kept& kept) {
+std::vector<std::string> keptLines(const Machine& m, const Kept& kept) {
   std::vector<std::string> lines;
   const auto add = [&](std::string_view text) {
     for (std::string& line : wrapWords(text, kReportWidth)) lines.push_back(std::move(line));
   };
+  // What went wrong, in the child's language, as the report's error line.
+  const auto why = [&] {
+    return kept.code == errc::kPathFileAccess ? std::string(tr(m, "a folder is in its place"))
+                                              : errorMessage(m, kept.code);
+  };
   switch (kept.where) {
     case Kept::Where::Nothing: break;
-    case Kept::Where::Autosave: add("The drawing is kept as AUTOSAVE."); break;
+    case Kept::Where::Autosave: add(tr(m, "The drawing is kept as AUTOSAVE.")); break;
     case Kept::Where::Rescued:
-      add("The drawing could not be kept");
-      add("as AUTOSAVE: " + autosaveFailure(kept.code) + ".");
+      add(tr(m, "The drawing could not be kept"));
+      add(std::string(tr(m, "as AUTOSAVE: ")) + why() + ".");
       lines.emplace_back();
-      add("It is kept in");
+      add(tr(m, "It is kept in"));
       add(kept.rescued.string());
       break;
     case Kept::Where::Lost:
-      add("The drawing could not be kept");
-      add("as AUTOSAVE: " + autosaveFailure(kept.code) + ",");
-      add("nor anywhere else. It is lost.");
+      add(tr(m, "The drawing could not be kept"));
+      add(std::string(tr(m, "as AUTOSAVE: ")) + why() + ",");
+      add(tr(m, "nor anywhere else. It is lost."));
       break;
   }
   return lines;
@@ -210,25 +254,26 @@ void startReport(Machine& m) {
 
 void endReport(Machine& m) {
   setTextPosition(m, 23, kReportColumn);
-  printText(m, "Press a key or a button to end.");
+  printText(m, tr(m, "Press a key or a button to end."));
 }
 
 void showFatalReport(Program& p, const FatalError& e, const Kept& kept) {
   Machine& m = p.machine;
   startReport(m);
   setTextPosition(m, 8, kReportColumn);
-  printLine(m, "Crayonwhirligig had to stop.");
+  printLine(m, tr(m, "Crayonwhirligig had to stop."));
   setTextPosition(m, 10, kReportColumn);
-  printLine(m, "Error " + std::to_string(e.code) + ": " + errorMessage(e.code));
+  printLine(m,
+            std::string(tr(m, "Error ")) + std::to_string(e.code) + ": " + errorMessage(m, e.code));
   const int row = printLines(m, 11, wrapWords(e.what, kReportWidth));
-  if (kept.where != Kept::Where::Nothing) printLines(m, row + 1, keptLines(kept));
+  if (kept.where != Kept::Where::Nothing) printLines(m, row + 1, keptLines(m, kept));
   endReport(m);
 }
 
 void showRescueReport(Program& p, const Kept& kept) {
   Machine& m = p.machine;
   startReport(m);
-  printLines(m, 8, keptLines(kept));
+  printLines(m, 8, keptLines(m, kept));
   endReport(m);
 }
 
@@ -258,11 +303,14 @@ constexpr VirtualNs kLongestRescueReport = 30'000'000'000;
 }  // namespace
 
 int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd,
-               PrinterBackend* printer) {
+               PrinterBackend* printer, const StartSettings& start) {
   // The record holds the full-screen buffers: too big for a thread's stack.
   const auto program = std::make_unique<Program>(m);
   Program& p = *program;
   p.printer = printer;
+  p.startPicture = start.picture;
+  p.diskPrompts = start.diskPrompts;
+  m.keepDrawing = [&p] { keepDrawingAndGoOn(p); };
   std::optional<FatalError> fatal;
   try {
     startUp(p);
@@ -278,6 +326,7 @@ int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd,
     fatal = FatalError{errc::kInternalError, e.what()};
   }
   if (fatal) reportOnStderrAndLog(p, *fatal);
+  m.keepDrawing = nullptr;  // from here on the program keeps it itself
   const Kept kept = keepDrawing(p);
   const bool notKept = kept.where == Kept::Where::Rescued || kept.where == Kept::Where::Lost;
   if (fatal) {

@@ -2,6 +2,7 @@
 // The program from start-up to its end, on a machine a host has made.
 
 #include <functional>
+#include <optional>
 
 #include "platform/machine.hpp"
 
@@ -15,8 +16,13 @@ class PrinterBackend;
 // picture AUTOSAVE on the data disk. Returns the exit code: 0 closed,
 // 1 fatal. `atEnd`, when given, sees the program's state as it ended
 // (scenario tests read it). `printer` takes the printed pages; with none,
-// a print tells the child there is no printer.
+// a print tells the child there is no printer. `start` says how the
+// program starts (below).
+struct StartSettings {
+  std::optional<ScreenMemory> picture;  // a saved picture on the pad when the menu first comes
+  bool diskPrompts = true;              // false: no "Insert ... disk" prompts
+};
 int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd = {},
-               PrinterBackend* printer = nullptr);
+               PrinterBackend* printer = nullptr, const StartSettings& start = {});
 
 }  // namespace cw

@@ -5,6 +5,7 @@
 
 #include "pictures/picture_set.hpp"
 #include "platform/blocks.hpp"
+#include "platform/catalogue.hpp"
 #include "platform/devices.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -86,8 +87,8 @@ void calibrateOnce(Program& p) {
   // A 33 by 33 frame for the screen, with the corner to point at filled.
   drawBox(m, 40, 8, 72, 40, 3);
   fillBox(m, 40, 8, 48, 16, 3);
-  printAt(m, 8, 4, "Move joystick to upper left corner");
-  printAt(m, 9, 4, "and press lower button.");
+  printAt(m, 8, 4, tr(m, "Move joystick to upper left corner"));
+  printAt(m, 9, 4, tr(m, "and press lower button."));
   const RawStick upperLeft = readCornerWhenPressed(p);
   p.joyLeft = upperLeft.x;
   p.joyTop = upperLeft.y;
@@ -95,8 +96,8 @@ void calibrateOnce(Program& p) {
 
   fillBox(m, 41, 9, 48, 16, 0);  // the frame's own edges stay
   fillBox(m, 64, 32, 72, 40, 3);
-  printAt(m, 11, 4, "Move joystick to lower right corner");
-  printAt(m, 12, 4, "and press lower button.");
+  printAt(m, 11, 4, tr(m, "Move joystick to lower right corner"));
+  printAt(m, 12, 4, tr(m, "and press lower button."));
   // No wait for the release: a press still held after an error takes the
   // next upper-left reading at once.
   const RawStick lowerRight = readCornerWhenPressed(p);
@@ -135,14 +136,29 @@ void calibrateJoystick(Program& p) {
     if (calibrationSpansEnough(p)) return;
     // Not cleared before the next attempt: the message stays in view.
     beep(m);
-    printAt(m, 14, 8, "Joystick error");
+    printAt(m, 14, 8, tr(m, "Joystick error"));
   }
 }
+
+namespace {
+
+// The picture the program was started with goes on the pad as a load from
+// the file menu puts it there: the pad's image is the whole screen.
+void putStartPictureOnPad(Program& p) {
+  if (!p.startPicture) return;
+  Machine& m = p.machine;
+  m.screen = *p.startPicture;
+  captureBlock(m, 0, 0, kScreenWidth - 1, kScreenHeight - 1, p.padImage);
+  clearScreen(m);
+}
+
+}  // namespace
 
 void startUp(Program& p) {
   setUpScreen(p);
   loadDataFiles(p);
   calibrateJoystick(p);
+  putStartPictureOnPad(p);
   showMenuAtStart(p);
   mainLoop(p);
 }

@@ -5,6 +5,7 @@
 #include "platform/graphics.hpp"
 #include "shell/pointer.hpp"
 #include "storage/disk_prompts.hpp"
+#include "storage/making_of/recorder.hpp"
 
 namespace cw {
 namespace {
@@ -31,6 +32,7 @@ void confirmClearPad(Program& p) {
       if (onYes(p.pointerX, p.pointerY)) {
         clearScreen(m);
         captureBlock(m, 0, 0, kScreenWidth - 1, kScreenHeight - 1, p.padImage);
+        makingOfFromBlank(p);
       }
       break;
     }

@@ -1,7 +1,9 @@
 #include "storage/disk_prompts.hpp"
 
+#include <algorithm>
 #include <string_view>
 
+#include "platform/catalogue.hpp"
 #include "platform/graphics.hpp"
 #include "platform/text.hpp"
 #include "shell/menu.hpp"
@@ -16,6 +18,17 @@ constexpr int kPromptLeft = 32;     // text column 5
 
 void showPrompt(Program& p, int right, std::string_view first, std::string_view second, Disk disk) {
   Machine& m = p.machine;
+  // A machine with no diskettes (a school's, set up once) has every disk
+  // in its folder: the prompt would only make the child press a key.
+  if (!p.diskPrompts) {
+    m.drive.insert(disk);
+    return;
+  }
+  first = tr(m, first);
+  second = tr(m, second);
+  // The box is blanked one column past the longer line, as wide as it needs.
+  const auto longest = static_cast<int>(std::max(first.size(), second.size()));
+  right = std::clamp(8 * (6 + longest) - 1, right, kScreenWidth - 1);
   fillBox(m, kPromptLeft, kPromptTop, right, kPromptBottom, 0);
   setTextPosition(m, 22, 6);
   printText(m, first);
@@ -28,11 +41,11 @@ void showPrompt(Program& p, int right, std::string_view first, std::string_view 
 }  // namespace
 
 void promptDataDisk(Program& p) {
-  showPrompt(p, 207, "Insert Data Disk and", " press any key.", Disk::Data);
+  showPrompt(p, 207, N_("Insert Data Disk and"), N_(" press any key."), Disk::Data);
 }
 
 void promptProgramDisk(Program& p) {
-  showPrompt(p, 263, "Insert Crayonwhirligig disk", " and press any key.", Disk::Program);
+  showPrompt(p, 263, N_("Insert Crayonwhirligig disk"), N_(" and press any key."), Disk::Program);
 }
 
 TrapOutcome::Kind programDiskDecision(int errorCode) {

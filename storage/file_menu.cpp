@@ -1,14 +1,17 @@
 #include "storage/file_menu.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/blocks.hpp"
+#include "platform/catalogue.hpp"
 #include "platform/devices.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
 #include "platform/text.hpp"
 #include "shell/pointer.hpp"
 #include "storage/disk_prompts.hpp"
+#include "storage/making_of/recorder.hpp"
 #include "storage/printer_menu.hpp"
 
 namespace cw {
@@ -25,6 +28,7 @@ constexpr int kTitleRow = 5, kTitleColumn = 6;
 
 constexpr char kBackspace = 8, kEnter = 13, kEscape = 27;
 constexpr unsigned char kFirstTitleCode = '0';
+constexpr unsigned char kDelete = 127;
 
 enum class Choice { Print = 1, Load, Save, List, Return };
 
@@ -77,9 +81,12 @@ void loadToolsScreen(Program& p) {
 Choice askForChoice(Program& p) {
   Machine& m = p.machine;
   loadToolsScreen(p);
-  printAt(m, kMessageRow, kMessageColumn, "Type the number of your choice.");
+  eraseMessageArea(m);
+  const std::string_view instruction = tr(m, "Type the number of your choice.");
+  printText(m, instruction);
   p.choiceNumber = waitForChoice(m);
-  printAt(m, kMessageRow, kMessageColumn, blanks(31));
+  printAt(m, kMessageRow, kMessageColumn,
+          blanks(std::max(31, static_cast<int>(instruction.size()))));
   drawBox(m, kChoiceLeft, choiceTop(p.choiceNumber), kChoiceRight, choiceBottom(p.choiceNumber), 3);
   return static_cast<Choice>(p.choiceNumber);
 }
@@ -96,7 +103,6 @@ void eraseTitleCharacter(Program& p) {
 // One key of the title entry; false when it ends the entry.
 bool takeTitleKey(Program& p, const std::string& key) {
   Machine& m = p.machine;
-  const auto first = static_cast<unsigned char>(key[0]);
   if (key == std::string(1, kEnter)) return false;
   if (key == std::string(1, kEscape)) {
     p.titleCancelled = true;
@@ -104,9 +110,7 @@ bool takeTitleKey(Program& p, const std::string& key) {
   }
   if (key == std::string(1, kBackspace) && !p.typedTitle.empty()) {
     eraseTitleCharacter(p);
-  } else if (first < kFirstTitleCode || p.typedTitle.size() >= kMaxTitle) {
-    // Arrow and function keys (NUL first), the blank, "." "-" "/" and the
-    // other signs below "0" never reach a file name; nor does a ninth character.
+  } else if (!titleCanHold(key[0]) || p.typedTitle.size() >= kMaxTitle) {
     beep(m);
   } else {
     p.typedTitle.push_back(key[0]);
@@ -117,11 +121,23 @@ bool takeTitleKey(Program& p, const std::string& key) {
 
 }  // namespace
 
+bool titleCanHold(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  // Arrow and function keys (NUL first), the blank, "." "-" "/" and the
+  // other signs below "0" never reach a file name. From "0" up, a title
+  // holds what a name on the data disk can: not "\" (a folder separator
+  // on some hosts), DEL or the codes from 128, which a host folder does not
+  // keep as themselves. Typed, they would only ever end in "Disk error".
+  return code >= kFirstTitleCode && code < kDelete && c != '\\';
+}
+
 void enterTitle(Program& p) {
   Machine& m = p.machine;
-  setTextPosition(m, kMessageRow, kMessageColumn);
-  printLine(m, "Type title and press <ENTER>.");
-  printAt(m, kTitleRow, kTitleColumn, "Your picture title? ________");
+  eraseMessageArea(m);
+  printLine(m, tr(m, "Type title and press <ENTER>."));
+  // The blanks to fill in follow the question, however long it is.
+  printAt(m, kTitleRow, kTitleColumn,
+          std::string(tr(m, "Your picture title?")) + " " + std::string(kMaxTitle, '_'));
   setTextPosition(m, kTitleRow, cursorColumn(m) - static_cast<int>(kMaxTitle));
   p.typedTitle.clear();
   while (takeTitleKey(p, waitForKey(m))) {
@@ -142,6 +158,7 @@ void loadPicture(Program& p) {
   const TrapStep step = guarded(p, [&] { loadScreenFile(m, pictureFileName(p)); });
   if (step != TrapStep::AfterLoad) {
     captureBlock(m, 0, 0, kScreenWidth - 1, kScreenHeight - 1, p.padImage);
+    makingOfAfterLoad(p, pictureFileName(p));
   }
   // afterLoad: where loadErrorHandler continues.
   promptProgramDisk(p);
@@ -153,7 +170,10 @@ void savePicture(Program& p) {
   // The save writes what the screen shows.
   pasteBlock(m, 0, 0, p.padImage, PasteAction::Copy);
   armErrorTrap(p, saveErrorHandler);
-  guarded(p, [&] { saveScreenFile(m, pictureFileName(p)); });
+  guarded(p, [&] {
+    saveScreenFile(m, pictureFileName(p));
+    keepMakingOf(p, pictureFileName(p));
+  });
   promptProgramDisk(p);
 }
 
@@ -204,16 +224,16 @@ void showFileMenu(Program& p) {
 
 std::string_view saveErrorMessage(int errorCode) {
   switch (errorCode) {
-    case errc::kDiskFull: return "Disk is full. ";
-    case errc::kWriteProtected: return "Write protected. ";
-    default: return "Disk error. ";
+    case errc::kDiskFull: return N_("Disk is full. ");
+    case errc::kWriteProtected: return N_("Write protected. ");
+    default: return N_("Disk error. ");
   }
 }
 
-std::optional<TrapOutcome> saveErrorAnswer(std::string_view key) {
-  if (key == "y" || key == "Y") return TrapOutcome::retry();
-  if (key == "n" || key == "N") return TrapOutcome::next();
-  return std::nullopt;
+std::optional<TrapOutcome> saveErrorAnswer(std::string_view key, AnswerLetters letters) {
+  const std::optional<bool> yes = yesNoAnswer(key, letters);
+  if (!yes) return std::nullopt;
+  return *yes ? TrapOutcome::retry() : TrapOutcome::next();
 }
 
 std::optional<TrapOutcome> loadErrorAtOnce(int errorCode) {
@@ -221,10 +241,10 @@ std::optional<TrapOutcome> loadErrorAtOnce(int errorCode) {
   return TrapOutcome::continueAt(TrapStep::AfterLoad);
 }
 
-std::optional<TrapOutcome> loadErrorAnswer(std::string_view key) {
-  if (key == "y" || key == "Y") return TrapOutcome::retry();
-  if (key == "n" || key == "N") return TrapOutcome::continueAt(TrapStep::AfterLoad);
-  return std::nullopt;
+std::optional<TrapOutcome> loadErrorAnswer(std::string_view key, AnswerLetters letters) {
+  const std::optional<bool> yes = yesNoAnswer(key, letters);
+  if (!yes) return std::nullopt;
+  return *yes ? TrapOutcome::retry() : TrapOutcome::continueAt(TrapStep::AfterLoad);
 }
 
 TrapOutcome listErrorDecision(int) { return TrapOutcome::next(); }
@@ -232,24 +252,27 @@ TrapOutcome listErrorDecision(int) { return TrapOutcome::next(); }
 namespace {
 
 // Waits for one of the four answer keys, erasing row 22 after every key.
-TrapOutcome askYesNo(Program& p, std::optional<TrapOutcome> (*answer)(std::string_view)) {
+TrapOutcome askYesNo(Program& p,
+                     std::optional<TrapOutcome> (*answer)(std::string_view, AnswerLetters)) {
   Machine& m = p.machine;
   for (;;) {
     const std::string key = waitForKey(m);
     setTextPosition(m, kMessageRow, kMessageColumn);
     printLine(m, blanks(34));
-    if (const std::optional<TrapOutcome> outcome = answer(key)) return *outcome;
+    if (const std::optional<TrapOutcome> outcome = answer(key, answerLetters(m))) return *outcome;
   }
 }
 
 }  // namespace
 
+// Each message goes up on a blank message area: the ends of a longer one
+// before it (a disk prompt, another message) never show after it.
 TrapOutcome saveErrorHandler(Program& p, int errorCode) {
   Machine& m = p.machine;
-  setTextPosition(m, kMessageRow, kMessageColumn);
   beep(m);
-  printText(m, saveErrorMessage(errorCode));
-  printLine(m, "Try again (Y/N)?");
+  eraseMessageArea(m);
+  printText(m, tr(m, saveErrorMessage(errorCode)));
+  printLine(m, tr(m, "Try again (Y/N)?"));
   const TrapOutcome outcome = askYesNo(p, saveErrorAnswer);
   // The save writes the screen: the pad alone again, without the message.
   if (outcome.kind == TrapOutcome::Kind::Retry) pasteBlock(m, 0, 0, p.padImage, PasteAction::Copy);
@@ -258,18 +281,20 @@ TrapOutcome saveErrorHandler(Program& p, int errorCode) {
 
 TrapOutcome loadErrorHandler(Program& p, int errorCode) {
   Machine& m = p.machine;
-  setTextPosition(m, kMessageRow, kMessageColumn);
   beep(m);
+  eraseMessageArea(m);
   if (const std::optional<TrapOutcome> atOnce = loadErrorAtOnce(errorCode)) {
     // The program-disk prompt at afterLoad covers it at once.
-    printLine(m, "Disk error");
+    printLine(m, tr(m, "Disk error"));
     return *atOnce;
   }
-  printText(m, "File ");
+  // TRANSLATORS: the picture's title (up to 8 letters) follows.
+  printText(m, tr(m, "File "));
   printText(m, p.pictureTitle);
-  printText(m, " not found.");
+  // TRANSLATORS: follows the picture's title.
+  printText(m, tr(m, " not found."));
   setTextPosition(m, 23, kMessageColumn);
-  printLine(m, " Try again (Y/N)?");
+  printLine(m, tr(m, " Try again (Y/N)?"));
   return askYesNo(p, loadErrorAnswer);
 }
 

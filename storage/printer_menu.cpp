@@ -4,6 +4,7 @@
 
 #include "module/print_screen.hpp"
 #include "platform/blocks.hpp"
+#include "platform/catalogue.hpp"
 #include "platform/devices.hpp"
 #include "platform/graphics.hpp"
 #include "platform/text.hpp"
@@ -25,11 +26,11 @@ struct MenuText {
   const char* text;
 };
 constexpr MenuText kTexts[] = {
-    {1, 13, "<Printer Menu>"},
-    {9, 8, "1 - Print Black on White"},
-    {12, 8, "2 - Print White on Black"},
-    {15, 8, "3 - Return to Main Menu"},
-    {25, 7, "<Press number (1-3) of choice>"},
+    {1, 13, N_("<Printer Menu>")},
+    {9, 8, N_("1 - Print Black on White")},
+    {12, 8, N_("2 - Print White on Black")},
+    {15, 8, N_("3 - Return to Main Menu")},
+    {25, 7, N_("<Press number (1-3) of choice>")},
 };
 
 void drawPrinterMenu(Machine& m) {
@@ -39,7 +40,7 @@ void drawPrinterMenu(Machine& m) {
   floodFill(m, 4, 4, 1, 2);
   for (const MenuText& t : kTexts) {
     setTextPosition(m, t.row, t.column);
-    printText(m, t.text);
+    printText(m, tr(m, t.text));
   }
 }
 
@@ -54,7 +55,7 @@ int waitForDigit(Machine& m) {
 // before it cancels the print.
 bool printerReady(Machine& m) {
   setTextPosition(m, 20, 4);
-  return inputLine(m, "Press <Enter> when Printer ready.").empty();
+  return inputLine(m, tr(m, "Press <Enter> when Printer ready.")).empty();
 }
 
 }  // namespace

@@ -119,6 +119,18 @@ TEST(AddOnDialog, ListsTheSetsTwoToALineAndLoadsTheOneChosen) {
   EXPECT_EQ(countEvents(r, "beep") - countEvents(direct, "beep"), 2) << "one beep each for 0 and 4";
 }
 
+// As an editor on another system saves them: each file begins with a
+// byte-order mark, which is no part of the header or of the first picture.
+TEST(AddOnDialog, FilesBeginningWithAByteOrderMarkAreRead) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const AddOnDisks disks;
+  disks.writeAddOn("NAMES.stm", mark + namesFile({kHeader, "Animals", "animals"}));
+  disks.writeAddOn("animals.stm", mark + setFile({"u1", "u2", "u3"}));
+  const ScenarioResult r = disks.run(toTheList() + answer(1));
+  expectFirstPageOf(r, 3);
+  EXPECT_EQ(r.program->pictureStrings[0], "u1");
+}
+
 // A missing names file and one that does not begin with the header are
 // both "not found"; "N" goes back to the first page, leaving no file open.
 TEST(AddOnDialog, AMissingOrStrangeNamesFileIsNotFound) {
@@ -232,39 +244,49 @@ TEST(AddOnDialog, ARetryReadsTheDisketteAgain) {
   }
 }
 
-// "Disk error" stands where the dialog had got to; the picture menu then
-// comes back on the page it showed (one page back from nextPicture).
-TEST(AddOnDialog, ADiskErrorIsShownAndThePictureMenuComesBackOnItsPage) {
+// "Disk error" stands where the dialog had got to, with a beep, long
+// enough to be read: about two seconds, or until a key or a click, which
+// then does nothing on the picture menu. The picture menu comes back on
+// the page it showed, with the same cell marked.
+TEST(AddOnDialog, ADiskErrorIsShownUntilSeenAndThePictureMenuComesBackOnItsPage) {
   struct Case {
     const char* what;
-    std::function<void(const AddOnDisks&, Machine&)> breakIt;
-    int row;
+    std::string names;  // NAMES.stm
+    std::string typed;  // after the last key of toTheList, to half a second after the message
+    int row;            // where the message stands
   };
   const Case cases[] = {
-      {"the names file unreadable",
-       [](const AddOnDisks&, Machine& m) {
-         m.drive.injectFault({DriveFault::When::Read, errc::kDeviceIoError, 1});
-       },
-       10},
-      {"a set file missing",
-       [](const AddOnDisks& d, Machine&) { std::filesystem::remove(d.addOn() / "boats.stm"); }, 24},
+      {"an empty names file", "", "", 5},
+      {"a list cut short", namesFile({kHeader, "Boats", "boats", "Cars"}), "", 5},
+      {"a set file missing", namesFile({kHeader, "Trains", "trains"}),
+       "key 1\nkey <Enter>\nwait 500\n", 24},
   };
+  struct Ending {
+    const char* what;
+    std::string script;
+    bool heldOn;  // the message still up 1.7 s after it came
+  };
+  const Ending endings[] = {
+      {"left alone", "wait 1200\n", true},
+      {"a key", "key q\nwait 300\n", false},
+      {"a click", "click bottom\nwait 300\n", false},
+  };
+  const AddOnDisks disks;
+  const int beepsBefore = countEvents(disks.run(toTheAddOnQuestion() + key("N")), "beep");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const AddOnDisks disks;
-    KeyHost host;
-    host.keys = {"y", " ", "2", "\r"};
-    Machine m(host, DiskDrive(disks.program.path(), disks.program.path(), disks.addOn()));
-    Program p(m);
-    p.pictureStrings[0] = "r1";
-    p.pictureCount = 40;
-    p.nextPicture = 32;
-    c.breakIt(disks, m);
-    EXPECT_EQ(askForAddOnSet(p), Screen::PictureMenuAgain);
-    EXPECT_TRUE(showsText(m.screen, c.row, 1, "Disk error"));
-    EXPECT_EQ(p.nextPicture, 16);
-    EXPECT_EQ(p.pictureCount, 40);
-    EXPECT_FALSE(m.textFile);
+    for (const Ending& e : endings) {
+      SCOPED_TRACE(std::string(c.what) + ", " + e.what);
+      writeTextFile(disks.addOn() / "NAMES.stm", c.names);
+      TempDir dir;
+      const ScenarioResult r = disks.run(toTheList() + c.typed + dumpTo(dir / "shown") + e.script +
+                                         dumpTo(dir / "later") + "wait 1000\n");
+      EXPECT_TRUE(showsText(readDump(dir / "shown"), c.row, 1, "Disk error"));
+      const ScreenMemory later = readDump(dir / "later");
+      EXPECT_EQ(showsText(later, c.row, 1, "Disk error"), e.heldOn);
+      EXPECT_EQ(showsPictureMenu(later), !e.heldOn);
+      EXPECT_EQ(countEvents(r, "beep"), beepsBefore + 1);
+      expectPictureMenuAsBefore(r);
+    }
   }
 }
 

@@ -64,6 +64,10 @@ TEST_F(Blocks, ACaptureAtAnyXHoldsExactlyTheRectanglesPixels) {
   for (const int width : {1, 3, 4, 5, 13, 41, 70}) {
     for (int x = 100; x < 104; ++x) places.push_back({x, width});
   }
+  // Rows long enough for the wide loops, and the bytes left after them.
+  for (const int width : {129, 150, 213, 300}) {
+    for (int x = 0; x < 4; ++x) places.push_back({x, width});
+  }
   for (const Place& place : places) {
     scramble();
     const std::size_t size = blockBytes(place.width, 3);
@@ -134,6 +138,10 @@ TEST_F(Blocks, EveryActionTouchesTheBlocksPixelsOnly) {
   std::vector<Place> places = {{0, 320}, {0, 319}, {1, 319}};
   for (const int width : {1, 2, 3, 4, 5, 7, 13, 41, 70}) {
     for (int x = 100; x < 108; ++x) places.push_back({x, width});
+  }
+  // Rows long enough for the wide loops, and the bytes left after them.
+  for (const int width : {129, 150, 213, 300}) {
+    for (int x = 0; x < 4; ++x) places.push_back({x, width});
   }
   for (const PasteAction action : actions) {
     for (const Place& place : places) {

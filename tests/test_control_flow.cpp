@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -9,11 +13,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/files.hpp"
+#include "platform/history.hpp"
 #include "platform/script/script_host.hpp"
 #include "shell/run.hpp"
 #include "tests/shell_fixture.hpp"
@@ -375,6 +382,127 @@ TEST(Ending, ASignalEndsAScriptRunAsAClosedWindowWould) {
     ASSERT_TRUE(std::filesystem::exists(dir / "data/AUTOSAVE")) << r.standardError;
     EXPECT_EQ(pixelAt(loadSaved(dir / "data/AUTOSAVE"), 106, 106), 3);
   }
+}
+
+// ---- Closing again, and closing together --------------------------------------
+
+// A line from the pad's 100, 100 to (x, y): its last pixel, 6 further down
+// and right, is set by no other such line with another x.
+std::string drawLineTo(int x, int y) {
+  return calibrated() + "click top\nwait 500\n" + stickAt(100, 100) +
+         "wait 100\npress bottom\nwait 200\n" + stickAt(x, y) +
+         "wait 200\nrelease bottom\nwait 300\n";
+}
+
+// The drawings a data disk holds: AUTOSAVE and the history's.
+std::vector<ScreenMemory> keptDrawings(const std::filesystem::path& data) {
+  std::vector<ScreenMemory> drawings;
+  if (std::filesystem::exists(data / "AUTOSAVE")) drawings.push_back(loadSaved(data / "AUTOSAVE"));
+  for (const std::filesystem::path& file : historyFiles(data)) drawings.push_back(loadSaved(file));
+  return drawings;
+}
+
+// A child draws, closes, comes back another day and draws something new
+// without loading AUTOSAVE: both drawings are kept, and the history's file
+// is logged with the place it came from.
+TEST(Ending, ANewDrawingClosedOverAnEarlierAutosaveKeepsBoth) {
+  TestDisk disk;
+  TempDir data;
+  for (const int x : {120, 140}) {
+    std::ostringstream log;
+    ScriptHost host(parseScript(drawLineTo(x, 150)), log);
+    Machine machine(host, DiskDrive(disk.path(), data.path(), data.path()));
+    host.watch(machine);
+    ASSERT_EQ(runProgram(machine), 0);
+    if (x == 140) {
+      const std::vector<std::filesystem::path> history = historyFiles(data.path());
+      ASSERT_EQ(history.size(), 1u);
+      const std::string expected =
+          " history " + (data / "AUTOSAVE").string() + " -> " + history[0].string() + "\n";
+      EXPECT_NE(log.str().find(expected), std::string::npos) << log.str();
+      EXPECT_LT(log.str().find(expected), log.str().find(" save ")) << "kept before the save";
+    }
+  }
+  const std::vector<ScreenMemory> kept = keptDrawings(data.path());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(pixelAt(kept[0], 146, 156), 3) << "AUTOSAVE: the new drawing";
+  EXPECT_EQ(pixelAt(kept[1], 126, 156), 3) << "the history: the earlier one";
+}
+
+// Starts the binary in the process group `group` (0: a new one of its own).
+pid_t startBinary(const std::vector<std::string>& args, const std::filesystem::path& output,
+                  pid_t group) {
+  std::vector<std::string> argv{CW_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, group);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, pointers.data(), environ) != 0) {
+    pid = -1;
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Two programs on one data disk (two machines of a class on one shared
+// folder) closed by the same moment's SIGTERM, over and over: every
+// drawing is found afterwards, as AUTOSAVE or in the history.
+TEST(Ending, TwoProgramsClosingTogetherOnOneDataDiskBothKeepTheirDrawings) {
+  constexpr int kPairs = 25;
+  TestDisk disk;
+  TempDir dir;
+  const std::filesystem::path data = dir / "data";
+  for (int pair = 0; pair < kPairs; ++pair) {
+    pid_t pids[2];
+    std::filesystem::path drawn[2];
+    for (int i = 0; i < 2; ++i) {
+      const int k = 2 * pair + i;
+      drawn[i] = dir / ("drawn-" + std::to_string(k));
+      const std::filesystem::path script = dir / ("run-" + std::to_string(k) + ".script");
+      writeTextFile(script,
+                    drawLineTo(120 + k, 150) + "dump " + drawn[i].string() + "\nwait 1000000000\n");
+      pids[i] = startBinary({"--script", script.string(), "--program-disk", disk.path().string(),
+                             "--data-disk", data.string()},
+                            dir / ("run-" + std::to_string(k) + ".out"), i == 0 ? 0 : pids[0]);
+      ASSERT_GT(pids[i], 0);
+    }
+    for (int tries = 0; tries < 6000; ++tries) {
+      if (std::filesystem::exists(drawn[0]) && std::filesystem::exists(drawn[1])) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(-pids[0], SIGTERM);  // both at the same moment
+    for (const pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "pair " << pair;
+    }
+  }
+  const std::vector<ScreenMemory> kept = keptDrawings(data);
+  EXPECT_EQ(kept.size(), 2u * kPairs);
+  for (int k = 0; k < 2 * kPairs; ++k) {
+    const auto found = std::count_if(kept.begin(), kept.end(), [&](const ScreenMemory& s) {
+      return pixelAt(s, 126 + k, 156) == 3;
+    });
+    EXPECT_EQ(found, 1) << "the drawing of run " << k;
+  }
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(data)) {
+    names.insert(e.path().filename());
+  }
+  // AUTOSAVE.MKO: its making-of, which has an extension and is no picture.
+  EXPECT_EQ(names, (std::set<std::string>{".history", "AUTOSAVE", "AUTOSAVE.png", "AUTOSAVE.MKO"}))
+      << "no temporary or lock file left";
 }
 
 // ---- A data disk that cannot take AUTOSAVE ---------------------------------

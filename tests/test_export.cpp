@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/files.hpp"
+#include "platform/history.hpp"
 #include "platform/palette.hpp"
 #include "platform/png.hpp"
 #include "tests/scenario.hpp"
@@ -60,6 +65,113 @@ TEST(Export, EverySavedPictureBecomesAPngAndUnreadableFilesAreNamed) {
     const Rgb want = rgbOf(v, chosen);
     EXPECT_EQ((Rgb{cat->image.rgb[at], cat->image.rgb[at + 1], cat->image.rgb[at + 2]}), want);
   }
+}
+
+// A parent sees the drawings AUTOSAVE replaced too, when asked: the
+// history's own files only (no link out of it), under their names, which
+// tell when each was drawn.
+TEST(Export, TheHistoryIsExportedWhenAskedUnderItsNames) {
+  TempDir data, out, elsewhere;
+  const std::filesystem::path history = data / std::string(kHistoryFolder);
+  std::filesystem::create_directories(history);
+  const std::string older = historyName("AUTOSAVE", 1'796'000'000);
+  const std::string newer = historyName("AUTOSAVE", 1'796'100'000);
+  const std::vector<std::uint8_t> picture = screenImageFile(bands());
+  writeTextFile(data / "AUTOSAVE", std::string(picture.begin(), picture.end()));
+  writeTextFile(history / older, std::string(picture.begin(), picture.end()));
+  writeTextFile(history / newer, "not a picture");
+  writeTextFile(elsewhere / "secret", std::string(picture.begin(), picture.end()));
+  const std::string linked = historyName("AUTOSAVE", 1'796'200'000);
+  std::filesystem::create_symlink(elsewhere / "secret", history / linked);
+
+  const std::vector<std::string> exportOnly{"--export", out.path().string(), "--data-disk",
+                                            data.path().string()};
+  const ProcessResult without = runBinary(exportOnly);
+  EXPECT_EQ(without.exitCode, 0) << without.standardError;
+  EXPECT_FALSE(std::filesystem::exists(out / "history"));
+
+  std::vector<std::string> withHistory = exportOnly;
+  withHistory.push_back("--export-history");
+  const ProcessResult r = runBinary(withHistory);
+  EXPECT_EQ(r.exitCode, 1) << "one kept file is no picture";
+  const auto kept = readPng(out / "history" / (older + ".png"));
+  ASSERT_TRUE(kept) << r.standardOutput << r.standardError;
+  EXPECT_EQ(kept->image.width, 1600);
+  EXPECT_NE(r.standardOutput.find(older + " -> " + (out / "history" / (older + ".png")).string()),
+            std::string::npos)
+      << r.standardOutput;
+  EXPECT_NE(r.standardError.find(newer + ": not exported: not a saved picture"), std::string::npos)
+      << r.standardError;
+  EXPECT_FALSE(std::filesystem::exists(out / "history" / (linked + ".png")));
+  EXPECT_TRUE(std::filesystem::exists(out / "AUTOSAVE.png"));
+
+  TempDir empty;
+  const ProcessResult none = runBinary(
+      {"--export", out.path().string(), "--data-disk", empty.path().string(), "--export-history"});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_NE(none.standardOutput.find("no drawings in the history"), std::string::npos);
+  const ProcessResult alone = runBinary({"--export-history"});
+  EXPECT_EQ(alone.exitCode, 2);
+  EXPECT_NE(alone.standardError.find("--export-history goes only with --export"), std::string::npos)
+      << alone.standardError;
+}
+
+// A link planted in the export folder is replaced, never written through,
+// and a folder planted in a picture's place stops that picture only: the
+// parent is told which and why, and every other picture is exported.
+TEST(Export, WhatIsPlantedInTheFolderNeitherLeadsOutNorStopsTheRest) {
+  TempDir data, out, elsewhere;
+  const std::vector<std::uint8_t> picture = screenImageFile(bands());
+  for (const char* name : {"CAT", "DOG", "OWL"}) {
+    writeTextFile(data / name, std::string(picture.begin(), picture.end()));
+  }
+  writeTextFile(elsewhere / "mine.txt", "the user's own file\n");
+  std::filesystem::create_symlink(elsewhere / "mine.txt", out / "CAT.png");
+  std::filesystem::create_symlink(elsewhere / "mine.txt", out / ".OWL.png");
+  std::filesystem::create_directories(out / "DOG.png" / "inside");
+  std::filesystem::create_directories(out / ".CAT.png" / "inside");
+
+  const ProcessResult r =
+      runBinary({"--export", out.path().string(), "--data-disk", data.path().string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.standardError.find("DOG: not exported: cannot write " + (out / "DOG.png").string() +
+                                 ": a folder is in its place"),
+            std::string::npos)
+      << r.standardError;
+  EXPECT_NE(r.standardOutput.find("CAT -> "), std::string::npos) << r.standardOutput;
+  EXPECT_NE(r.standardOutput.find("OWL -> "), std::string::npos) << r.standardOutput;
+  std::ifstream mine(elsewhere / "mine.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "the user's own file\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(out / "CAT.png"));
+  EXPECT_TRUE(readPng(out / "CAT.png"));
+  EXPECT_TRUE(readPng(out / "OWL.png"));
+  // Nothing is left behind but what was planted and what was exported.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(out.path())) {
+    left.push_back(e.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{".CAT.png", ".OWL.png", "CAT.png", "DOG.png", "OWL.png"}));
+}
+
+// Only what the header describes is read, as when the program loads it;
+// a header that places data past the screen says so.
+TEST(Export, APictureIsReadAsFarAsItsHeaderSays) {
+  TempDir data, out;
+  std::vector<std::uint8_t> longer = screenImageFile(bands());
+  longer.resize(5u << 20, 'x');  // longer than the drive reads of a whole file
+  writeTextFile(data / "LONG", std::string(longer.begin(), longer.end()));
+  const std::vector<std::uint8_t> past = makeImageFile(kScreenSegment, 16000, bands());
+  writeTextFile(data / "PAST", std::string(past.begin(), past.end()));
+  const ProcessResult r =
+      runBinary({"--export", out.path().string(), "--data-disk", data.path().string()});
+  EXPECT_NE(r.standardOutput.find("LONG -> "), std::string::npos) << r.standardError;
+  EXPECT_NE(r.standardError.find("PAST: not exported: not a saved picture (its header places "
+                                 "data past the screen)"),
+            std::string::npos)
+      << r.standardError;
+  EXPECT_EQ(r.exitCode, 1);
 }
 
 TEST(Export, AMissingDataDiskOrABadOptionFails) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -152,12 +153,17 @@ TEST_F(FileMenuTest, TitleEntryTakesDigitsLettersAndSignsFromZeroUpAndBeepsAtThe
     int beeps;
   } cases[] = {
       {"digits, letters, ? : _", {"a1?:_Z9", "<Enter>"}, "a1?:_Z9", 0},
+      {"0 and ~, the lowest and the highest", {"0A~", "<Enter>"}, "0A~", 0},
       {"a ninth character", {"ABCDEFGHI", "<Enter>"}, "ABCDEFGH", 1},
       {"Backspace on an empty title", {"<Backspace>", "A", "<Enter>"}, "A", 1},
       {"Backspace takes the last off", {"ABC", "<Backspace>", "D", "<Enter>"}, "ABD", 0},
       {"Backspace, then eight again", {"ABCDEFGH", "<Backspace>", "XY", "<Enter>"}, "ABCDEFGX", 1},
       {". - / and the blank", {"A.-/ B", "<Enter>"}, "AB", 4},
       {"arrows, function keys, Tab", {"<Left>", "<F1>", "<Tab>", "X", "<Enter>"}, "X", 3},
+      {"\\ and codes from 127, which no name holds",
+       {"A\\", "<Code 127>", "<Code 128>", "<Code 233>", "<Code 255>", "B", "<Enter>"},
+       "AB",
+       5},
       {"ESC throws it all away", {"CAT", "<Esc>"}, "", 0},
       {"Enter at once", {"<Enter>"}, "", 0},
   };
@@ -181,13 +187,45 @@ TEST_F(FileMenuTest, TitleEntryTakesDigitsLettersAndSignsFromZeroUpAndBeepsAtThe
   }
 }
 
+// Whatever a child can type into a title, the data disk can take as a name:
+// a picture saved under it is listed under it and loads again. From "0" up
+// the title holds exactly what the disk takes; below "0" nothing.
+TEST_F(FileMenuTest, EveryCharacterATitleHoldsIsOneTheDataDiskTakes) {
+  m->drive.insert(Disk::Data);
+  std::map<std::string, std::uint8_t> saved;  // by the name listed; "a" and "A" are one name
+  for (int code = 1; code <= 255; ++code) {
+    SCOPED_TRACE(code);
+    const char c = static_cast<char>(code);
+    const std::string name = std::string("A") + c + ".   ";
+    bool diskTakes = true;
+    try {
+      DiskDrive::canonicalName(name);
+    } catch (const DiskError&) {
+      diskTakes = false;
+    }
+    EXPECT_EQ(titleCanHold(c), code >= '0' && diskTakes);
+    if (!titleCanHold(c)) continue;
+    // Each picture its own bytes, so that no title reads another's file.
+    m->drive.writeFile(name, std::vector<std::uint8_t>(16, static_cast<std::uint8_t>(code)));
+    saved[DiskDrive::canonicalName(name)] = static_cast<std::uint8_t>(code);
+  }
+  std::vector<std::string> names;
+  for (const auto& [name, code] : saved) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(m->drive.readFile(name + ".   "), std::vector<std::uint8_t>(16, code));
+    names.push_back(name);
+  }
+  EXPECT_EQ(m->drive.list("*.   "), names);
+}
+
 // --- saving and loading -------------------------------------------------------
 
 TEST_F(FileMenuTest, ASavedPictureIsTheWholeScreenUnderItsTitleAndLoadsBackWhateverTheCase) {
   ASSERT_TRUE(run(showFileMenu, {"3", "Cat", "<Enter>", "k", "k"}));
   EXPECT_TRUE(showsDataPrompt(atKey(5)));
   EXPECT_TRUE(showsProgramPrompt(atKey(6)));
-  ASSERT_EQ(dataDiskFiles(), std::vector<std::string>{"CAT"});
+  // Beside it, its making-of, which has an extension and so is no picture.
+  ASSERT_EQ(dataDiskFiles(), (std::vector<std::string>{"CAT", "CAT.MKO"}));
   const std::vector<std::uint8_t> file = dataFile("CAT");
   EXPECT_EQ(file.size(), 16512u);
   EXPECT_TRUE(sameScreen(pictureIn(file), pad));
@@ -210,7 +248,7 @@ TEST_F(FileMenuTest, SavingAgainReplacesOnlyThatFile) {
   const ScreenMemory second = m->screen;
   m->screen = menu;
   ASSERT_TRUE(run(showFileMenu, {"3", "cat", "<Enter>", "k", "k"}));
-  EXPECT_EQ(dataDiskFiles(), (std::vector<std::string>{"CAT", "DOG", "SET1.STM"}));
+  EXPECT_EQ(dataDiskFiles(), (std::vector<std::string>{"CAT", "CAT.MKO", "DOG", "SET1.STM"}));
   EXPECT_TRUE(sameScreen(pictureIn(dataFile("CAT")), second));
   EXPECT_EQ(dataFile("DOG"), screenImageFile(ScreenMemory{}));
   EXPECT_EQ(dataFile("SET1.STM"), (std::vector<std::uint8_t>{'A', '\r', '\n'}));
@@ -292,6 +330,41 @@ TEST_F(FileMenuTest, NAfterAMissingTitleKeepsThePad) {
   EXPECT_TRUE(sameScreen(screenOf(p->padImage), pad));
 }
 
+// A message stands alone in the message area (rows 22 and 23, columns 5
+// to 39): a short one after the data-disk prompt shows nothing of the
+// prompt ("File DIR not found." with no "d" of "Insert Data Disk and"
+// after it), and a save message over the pad shows none of the pad there.
+TEST_F(FileMenuTest, AMessageNeverShowsTheEndOfTheOneBefore) {
+  const struct {
+    const char* name;
+    std::initializer_list<std::string_view> keys;  // the seventh answers the message
+    int writeFault;
+    std::string row22, row23;
+  } cases[] = {
+      {"a short title not found",
+       {"2", "DIR", "<Enter>", "k", "N", "k"},
+       0,
+       "File DIR not found.",
+       " Try again (Y/N)?"},
+      {"a save on a full disk",
+       {"3", "CAT", "<Enter>", "k", "N", "k"},
+       errc::kDiskFull,
+       "Disk is full. Try again (Y/N)?",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    keyboard.screenAtKey.clear();
+    if (c.writeFault != 0) m->drive.injectFault({DriveFault::When::Write, c.writeFault, 1});
+    ASSERT_TRUE(run(showFileMenu, c.keys));
+    const auto area = [](const std::string& text) {
+      return " " + text + std::string(34 - text.size(), ' ');
+    };
+    EXPECT_TRUE(showsText(atKey(6), 22, 5, area(c.row22)));
+    EXPECT_TRUE(showsText(atKey(6), 23, 5, area(c.row23)));
+  }
+}
+
 TEST_F(FileMenuTest, OtherLoadErrorsGoStraightToTheProgramDiskPromptAndKeepThePad) {
   std::vector<std::uint8_t> cutShort = screenImageFile(ScreenMemory{});
   cutShort.resize(2000);
@@ -304,7 +377,7 @@ TEST_F(FileMenuTest, OtherLoadErrorsGoStraightToTheProgramDiskPromptAndKeepThePa
       {"not a memory image", "JUNK", std::vector<std::uint8_t>(300, 'j'), 0},
       {"cut short", "SHORT", cutShort, 0},
       {"drive not ready", "CAT", screenImageFile(ScreenMemory{}), errc::kDiskNotReady},
-      {"a name the disk cannot hold", "A\\B", {}, 0},
+      {"a name the disk refuses", "CAT", screenImageFile(ScreenMemory{}), errc::kBadFileName},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

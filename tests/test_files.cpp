@@ -116,6 +116,18 @@ TEST_F(FilesTest, AnUnpaddedFileLoadsToo) {
   EXPECT_EQ(m_.screen[0x11], 0x34);
 }
 
+// Only the header's bytes count: whatever follows them (here more than the
+// drive reads of a whole file) is never read.
+TEST_F(FilesTest, AFileLongerThanItsHeaderSaysLoadsWhateverItsLength) {
+  ScreenMemory saved{};
+  fillWithPattern(saved);
+  Bytes file = screenImageFile(saved);
+  file.resize(kMaxDiskFileBytes + 4096, 'j');
+  putHostFile("LONG", file);
+  loadScreenFile(m_, "LONG");
+  EXPECT_EQ(m_.screen, saved);
+}
+
 TEST(ImageFiles, AWriterPadsToAWholeRecordAfterTheEndMark) {
   const struct {
     std::size_t dataBytes;
@@ -224,6 +236,47 @@ TEST(TextItems, ItemsFollowTheSequentialInputRules) {
       {"a picture per line", "C1BU10R5D5\r\nC2U7L7\r\nC3E4F4", {"C1BU10R5D5", "C2U7L7", "C3E4F4"}},
   };
   for (const auto& c : cases) EXPECT_EQ(itemsOf(c.text), c.items) << c.what;
+}
+
+// The reader tells which items it cut, so that a set can refuse them; the
+// blanks an unquoted item loses anyway are no cut.
+TEST(TextItems, AnItemCutTo255IsTold) {
+  const std::string full(255, 'r');
+  const struct {
+    const char* what;
+    std::string text;
+    bool cut;
+  } cases[] = {
+      {"255 characters", full + "\n", false},
+      {"255 and trailing blanks", full + "     ,", false},
+      {"256 characters", full + "r\n", true},
+      {"256 quoted", "\"" + full + "r\"", true},
+      {"255 quoted, then more after the quote", "\"" + full + "\"rrr", false},
+  };
+  for (const auto& c : cases) {
+    OpenTextFile file{"T", c.text, 0};
+    EXPECT_EQ(readTextItem(file), full) << c.what;
+    EXPECT_EQ(file.lastItemCut, c.cut) << c.what;
+  }
+  OpenTextFile file{"T", full + "rr\nshort", 0};
+  readTextItem(file);
+  readTextItem(file);
+  EXPECT_FALSE(file.lastItemCut) << "each item is told of alone";
+}
+
+TEST_F(FilesTest, AByteOrderMarkStartingATextFileIsNoPartOfIt) {
+  putHostFile("SET.STM", "\xEF\xBB\xBFu5\r\nr5\r\n");
+  openTextFile(m_, "SET.STM");
+  EXPECT_EQ(readItem(m_), "u5");
+  EXPECT_EQ(readItem(m_), "r5");
+  EXPECT_TRUE(atEndOfFile(m_));
+  closeFile(m_);
+  // Anywhere else it is three bytes of an item like any other.
+  putHostFile("SET.STM", "u5\r\n\xEF\xBB\xBFr5\r\n");
+  openTextFile(m_, "SET.STM");
+  readItem(m_);
+  EXPECT_EQ(readItem(m_), "\xEF\xBB\xBFr5");
+  closeFile(m_);
 }
 
 TEST(TextItems, ReadingPastTheEndIs62) {

@@ -2,10 +2,12 @@
 // definition. Each bad settings line is reported with the file and its line
 // and starts nothing; the command line wins over the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,27 @@ TEST(CommandLine, ReadsEveryKindOfOption) {
   EXPECT_TRUE(o.allowHeadlessVideo);
   EXPECT_TRUE(parseOptions({"-h"}, std::nullopt, std::nullopt).help);
   EXPECT_FALSE(parseOptions({"--mute=no"}, std::nullopt, std::nullopt).mute);
+  // A value may begin with a single dash; --data-disk=--x names a folder "--x".
+  EXPECT_EQ(parseOptions({"--data-disk", "-x"}, std::nullopt, std::nullopt).dataDisk, "-x");
+  EXPECT_EQ(parseOptions({"--data-disk=--x"}, std::nullopt, std::nullopt).dataDisk, "--x");
+  EXPECT_EQ(parseOptions({"--export-palette", "0", "--export-background", "15"}, std::nullopt,
+                         std::nullopt)
+                .exportBackground,
+            15);
+}
+
+// A word that is no option is a picture to open (a file manager's %f), or
+// with --thumbnail the picture and the thumbnail; neither is a setting.
+TEST(CommandLine, TakesPicturesBesideTheOptions) {
+  const Options open =
+      parseOptions({"--mute", "/home/kim/Pictures/HOUSE"}, std::nullopt, std::nullopt);
+  EXPECT_EQ(open.files, std::vector<std::string>{"/home/kim/Pictures/HOUSE"});
+  EXPECT_TRUE(open.pngCopies);
+  const Options thumb =
+      parseOptions({"--thumbnail", "128", "in", "out.png"}, std::nullopt, std::nullopt);
+  EXPECT_EQ(thumb.thumbnail, 128);
+  EXPECT_EQ(thumb.files, (std::vector<std::string>{"in", "out.png"}));
+  EXPECT_FALSE(parseOptions({"--png-copies=no"}, std::nullopt, std::nullopt).pngCopies);
 }
 
 TEST(CommandLine, RefusesBadOptionsInItsOwnWords) {
@@ -65,11 +88,26 @@ TEST(CommandLine, RefusesBadOptionsInItsOwnWords) {
       {{"--scale", "17"}, "--scale needs a whole number from 1 to 16, not \"17\""},
       {{"--scale=2x"}, "--scale needs a whole number from 1 to 16, not \"2x\""},
       {{"--bogus"}, "unknown option --bogus"},
-      {{"picture"}, "unknown option picture"},
+      {{"--thumbnail", "0"}, "--thumbnail needs a whole number from 1 to 1600, not \"0\""},
       {{"--script"}, "--script needs a value"},
       {{"--data-disk="}, "--data-disk needs a value"},
       {{"--mute=maybe"}, "--mute takes yes or no, not \"maybe\""},
       {{"--printer", "cups"}, "--printer needs auto, lp, lp:PRINTER or file:DIR, not \"cups\""},
+      {{"--scale", "2", "--scale", "3"}, "--scale is given twice"},
+      {{"--data-disk", "/a", "--data-disk=/b"}, "--data-disk is given twice"},
+      {{"--mute", "--mute=no"}, "--mute is given twice"},
+      {{"-h", "--help"}, "--help is given twice"},
+      {{"--export-palette", "3"}, "--export-palette is 0 or 1, not 3"},
+      {{"--export-palette=one"}, "--export-palette is 0 or 1, not \"one\""},
+      {{"--export-background", "16"}, "--export-background is 0 to 15, not 16"},
+      {{"--export-background", "-1"}, "--export-background is 0 to 15, not -1"},
+      {{"--export-background"}, "--export-background needs a value"},
+      // The next argument is an option, not a folder of that name.
+      {{"--data-disk", "--mute"}, "--data-disk needs a value"},
+      {{"--fullscreen=2"}, "--fullscreen takes yes or no, not \"2\""},
+      {{"-x"}, "unknown option -x"},
+      {{"-h=1"}, "unknown option -h=1"},
+      {{"--log\x1b[2J"}, "unknown option --log\\x1B[2J"},
   };
   for (const auto& [args, message] : cases) {
     try {
@@ -78,6 +116,34 @@ TEST(CommandLine, RefusesBadOptionsInItsOwnWords) {
     } catch (const UsageError& e) {
       EXPECT_EQ(e.message, message);
     }
+  }
+}
+
+// Decides whether an error that stops the program is also shown in a
+// message box: only a window run has no terminal to show it. Read from the
+// command line alone, so that it holds even when the rest is wrong.
+TEST(CommandLine, SaysWhetherItOpensTheWindowWhateverElseItHolds) {
+  const std::map<std::vector<std::string>, bool> cases = {
+      {{}, true},
+      {{"--fullscreen", "--scale", "9"}, true},
+      {{"--scale", "2", "--scale", "3", "--bogus"}, true},
+      {{"--export-palette", "1"}, true},
+      {{"--data-disk", "--script", "s"}, false},  // an option is never a value
+      {{"--data-disk", "-s", "--mute"}, true},
+      {{"--settings=/x", "--record", "r"}, true},
+      {{"--script", "s"}, false},
+      {{"--script=s", "--bogus"}, false},
+      {{"--mute", "--export", "out"}, false},
+      {{"--export=out", "--export-palette", "7"}, false},
+      {{"-h"}, false},
+      {{"--help"}, false},
+      {{"--version"}, false},
+      {{"--", "--script"}, true},
+  };
+  for (const auto& [args, window] : cases) {
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    EXPECT_EQ(opensWindow(args), window) << line;
   }
 }
 
@@ -106,6 +172,82 @@ TEST(DefaultSettingsFile, FollowsTheDesktopsConfigFolder) {
   }
 }
 
+TEST(SystemSettingsFiles, FollowTheDesktopsConfigFolders) {
+  struct Case {
+    std::optional<std::string> dirs;
+    std::vector<fs::path> files;
+  };
+  const fs::path etc = "/etc/crayonwhirligig/settings";
+  const Case cases[] = {
+      {std::nullopt, {etc, "/etc/xdg/crayonwhirligig/settings"}},
+      {"", {etc, "/etc/xdg/crayonwhirligig/settings"}},
+      {"/a:/b", {etc, "/b/crayonwhirligig/settings", "/a/crayonwhirligig/settings"}},
+      {"relative:/a:", {etc, "/a/crayonwhirligig/settings"}},
+  };
+  for (const Case& c : cases) {
+    const Environment env = [&](const char* name) -> std::optional<std::string> {
+      return std::string(name) == "XDG_CONFIG_DIRS" ? c.dirs : std::nullopt;
+    };
+    EXPECT_EQ(systemSettingsFiles(env), c.files) << c.dirs.value_or("(unset)");
+  }
+}
+
+// A school's machine: the administrator's files, the user's, the command
+// line, each winning over the ones before it.
+TEST(SystemSettingsFiles, AreReadBeforeTheUsersOwn) {
+  const TempDir dir;
+  const fs::path etc = dir / "etc", xdg = dir / "xdg", user = dir / "user";
+  writeTextFile(etc, "scale = 2\nmute = yes\nprinting = no\n");
+  writeTextFile(xdg, "scale = 3\nkeep-fullscreen = yes\n");
+  writeTextFile(user, "scale = 4\n");
+  const SettingsFiles all{{etc, xdg}, user};
+  const Options o = parseOptions({}, all, kHome);
+  EXPECT_EQ(o.scale, 4);
+  EXPECT_TRUE(o.mute);
+  EXPECT_FALSE(o.printing);
+  EXPECT_TRUE(o.keepFullscreen);
+  EXPECT_EQ(parseOptions({}, SettingsFiles{{etc, xdg}, dir / "none"}, kHome).scale, 3);
+  EXPECT_EQ(parseOptions({"--scale", "5"}, all, kHome).scale, 5);
+  EXPECT_TRUE(parseOptions({"--printing"}, all, kHome).printing);
+  // --settings FILE is the one file read; a script run reads none unasked.
+  const Options named = parseOptions({"--settings", user.string()}, all, kHome);
+  EXPECT_EQ(named.scale, 4);
+  EXPECT_FALSE(named.mute);
+  EXPECT_TRUE(parseOptions({"--script", "s"}, all, kHome).printing);
+  // A name in two files is no slip; a bad line in the system's file is
+  // reported with that file.
+  writeTextFile(xdg, "scale = 3\nprinting = perhaps\n");
+  try {
+    parseOptions({}, all, kHome);
+    ADD_FAILURE() << "a bad system setting was accepted";
+  } catch (const UsageError& e) {
+    EXPECT_EQ(e.message, xdg.string() + ", line 2: printing takes yes or no, not \"perhaps\"");
+  }
+}
+
+// The example shipped for administrators shows every setting, and every
+// line of it, its # taken off, is one the program takes.
+TEST(SettingsExample, ShowsEverySettingAndEachIsGood) {
+  const auto bytes = readFileBytes(fs::path(CW_SOURCE_DIR) / "desktop" / "settings.example");
+  const std::string text(bytes.begin(), bytes.end());
+  ASSERT_FALSE(text.empty());
+  std::istringstream lines(text);
+  std::string uncommented;
+  std::map<std::string, int> shown;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find(" = ");
+    if (!line.starts_with("#") || line.starts_with("# ") || equals == std::string::npos) continue;
+    ++shown[line.substr(1, equals - 1)];
+    uncommented += line.substr(1) + "\n";
+  }
+  for (const std::string& name : settingNames()) EXPECT_EQ(shown[name], 1) << name;
+  EXPECT_EQ(shown.size(), settingNames().size());
+  const TempDir dir;
+  writeTextFile(dir / "settings", uncommented);
+  EXPECT_NO_THROW(
+      parseOptions({"--settings", (dir / "settings").string()}, SettingsFiles{}, kHome));
+}
+
 TEST_F(SettingsFile, SetsWhatAParentSetsOnce) {
   const Options o = parse(
       "# the classroom's computer\n"
@@ -127,6 +269,18 @@ TEST_F(SettingsFile, SetsWhatAParentSetsOnce) {
   EXPECT_FALSE(parse("fullscreen = no\nmute = false\n").fullscreen);
   EXPECT_EQ(parse("printer = file:~/Prints\n").printer, "file:/home/kim/Prints");
   EXPECT_EQ(parse("data-disk = /srv/~/x\n").dataDisk, "/srv/~/x");
+  EXPECT_EQ(parse("data-disk = $HOME/Pictures/Kids\n").dataDisk, "/home/kim/Pictures/Kids");
+  EXPECT_EQ(parse("data-disk = ${HOME}/Kids\n").dataDisk, "/home/kim/Kids");
+  EXPECT_EQ(parse("printer = file:$HOME/Prints\n").printer, "file:/home/kim/Prints");
+}
+
+// As an editor on another system saves it: a byte-order mark first.
+TEST_F(SettingsFile, AByteOrderMarkBeforeTheFirstSettingIsNoPartOfIt) {
+  const Options o = parse(
+      "\xEF\xBB\xBF"
+      "fullscreen = yes\r\nscale = 2\r\n");
+  EXPECT_TRUE(o.fullscreen);
+  EXPECT_EQ(o.scale, 2);
 }
 
 TEST_F(SettingsFile, TheCommandLineWins) {
@@ -147,17 +301,30 @@ void PrintTo(const BadLine& c, std::ostream* os) { *os << ::testing::PrintToStri
 
 class SettingsFileBadLine : public SettingsFile, public ::testing::WithParamInterface<BadLine> {};
 
+// A refusal that lists the settings lists them all, as the one definition
+// has them: "<the settings>" in an expected message stands for that list.
+std::string withSettingsListed(std::string message) {
+  std::string names;
+  for (const std::string& name : settingNames()) names += (names.empty() ? "" : ", ") + name;
+  const std::string marker = "<the settings>";
+  if (const std::size_t at = message.find(marker); at != std::string::npos) {
+    message.replace(at, marker.size(), names);
+  }
+  return message;
+}
+
 TEST_P(SettingsFileBadLine, IsReportedWithTheFileAndItsLine) {
   const BadLine& c = GetParam();
-  EXPECT_EQ(refusal(c.settings),
-            file().string() + ", line " + std::to_string(c.line) + ": " + c.message);
+  EXPECT_EQ(refusal(c.settings), file().string() + ", line " + std::to_string(c.line) + ": " +
+                                     withSettingsListed(c.message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsFileBadLine,
     ::testing::Values(
-        BadLine{"fullscreen = yes\ncolour = red\n", 2, "unknown setting \"colour\""},
-        BadLine{"--mute = yes\n", 1, "unknown setting \"--mute\""},
+        BadLine{"fullscreen = yes\ncolour = red\n", 2,
+                "unknown setting \"colour\"; the settings are <the settings>"},
+        BadLine{"--mute = yes\n", 1, "unknown setting \"--mute\"; the settings are <the settings>"},
         BadLine{"# a comment\n\nscale = 20\n", 3,
                 "scale needs a whole number from 1 to 16, not \"20\""},
         BadLine{"scale = three\n", 1, "scale needs a whole number from 1 to 16, not \"three\""},
@@ -168,12 +335,40 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"data-disk = \"\"\n", 1, "data-disk needs a value"},
         BadLine{"fullscreen\n", 1, "a setting is a line NAME = VALUE, such as: fullscreen = yes"},
         BadLine{"= 3\n", 1, "a setting is a line NAME = VALUE, such as: fullscreen = yes"},
-        BadLine{"scale = 2\nmute = yes\nscale = 3\n", 3, "scale is set already, on line 1"},
+        BadLine{"scale = 2\nmute = yes\nscale = 3\n", 3,
+                "scale is set already, on line 1; keep one of the two lines"},
         BadLine{"script = demo.script\n", 1,
-                "script is given on the command line only, not in the settings"},
-        BadLine{"settings = /other\n", 1,
-                "settings is given on the command line only, not in the settings"},
-        BadLine{"help = yes\n", 1, "help is given on the command line only, not in the settings"}));
+                "script is given on the command line only, not in the settings; take the line out"},
+        BadLine{
+            "settings = /other\n", 1,
+            "settings is given on the command line only, not in the settings; take the line out"},
+        BadLine{"help = yes\n", 1,
+                "help is given on the command line only, not in the settings; take the line out"},
+        BadLine{"thumbnail = 128\n", 1,
+                "thumbnail is given on the command line only, not in the settings; take the line "
+                "out"},
+        // No folder is made named after a variable.
+        BadLine{"data-disk = $XDG_PICTURES_DIR/Kids\n", 1,
+                "data-disk = $XDG_PICTURES_DIR/Kids: only $HOME or ~/ at its start is read; "
+                "write the folder out in full"},
+        BadLine{"data-disk = ~/$USER\n", 1,
+                "data-disk = ~/$USER: only $HOME or ~/ at its start is read; write the folder "
+                "out in full"},
+        BadLine{"data-disk = $HOMEWORK\n", 1,
+                "data-disk = $HOMEWORK: only $HOME or ~/ at its start is read; write the folder "
+                "out in full"},
+        // What a line holds is quoted back escaped, never sent to the terminal.
+        BadLine{"scale = \x1b[31mred\n", 1,
+                "scale needs a whole number from 1 to 16, not \"\\x1B[31mred\""},
+        BadLine{"full\xE2\x80\x8Bscreen = yes\n", 1,
+                "unknown setting \"full\\u{200B}screen\"; the settings are <the settings>"},
+        BadLine{"fullscreen = yes\n\xEF\xBB\xBFmute = yes\n", 2,
+                "unknown setting \"\\u{FEFF}mute\"; the settings are <the settings>"},
+        BadLine{"fullscreen = 2\n", 1, "fullscreen takes yes or no, not \"2\""},
+        BadLine{"x\x1b[2J = $PICS\n", 1,
+                "x\\x1B[2J = $PICS: only $HOME or ~/ at its start is read; write the folder out "
+                "in full"},
+        BadLine{"export-palette = 3\n", 1, "export-palette is 0 or 1, not 3"}));
 
 TEST_F(SettingsFile, ABadLineIsReportedEvenWhenTheCommandLineSetsTheSame) {
   EXPECT_NE(refusal("scale = 99\n", {"--scale", "2"}), "");
@@ -187,7 +382,8 @@ TEST_F(SettingsFile, ANamedFileMustExistTheDefaultOneNeedNot) {
     parseOptions({"--settings", missing.string()}, std::nullopt, kHome);
     ADD_FAILURE() << "a missing --settings file was accepted";
   } catch (const UsageError& e) {
-    EXPECT_EQ(e.message, "cannot read the settings file " + missing.string());
+    EXPECT_EQ(e.message,
+              "cannot read the settings file " + missing.string() + ": No such file or directory");
   }
   writeTextFile(dir / "other", "scale = 5\n");
   EXPECT_EQ(parse("scale = 2\n", {"--settings", (dir / "other").string()}).scale, 5);
@@ -197,6 +393,7 @@ TEST_F(SettingsFile, HelpAndScriptRunsLeaveTheDefaultFileUnread) {
   EXPECT_TRUE(parse("colour = red\n", {"--help"}).help);
   EXPECT_EQ(parse("scale = 4\n", {"--script", "s"}).scale, 0);
   EXPECT_EQ(parse("scale = 4\n", {"--script", "s", "--settings", file().string()}).scale, 4);
+  EXPECT_EQ(parse("colour = red\n", {"--thumbnail", "128", "in", "out"}).thumbnail, 128);
 }
 
 TEST(SettingsFileInTheBinary, ABadLineStartsNothing) {
@@ -213,6 +410,84 @@ TEST(SettingsFileInTheBinary, ABadLineStartsNothing) {
       << r.standardError;
   EXPECT_FALSE(fs::exists(dir / "shot.png"));
   EXPECT_FALSE(fs::exists(dir / "pictures"));
+}
+
+// Read as every other reader of the program reads: a plain file of a few
+// lines, or a clear refusal; neither a device without end nor a FIFO that
+// nobody writes keeps the program from answering.
+TEST(SettingsFileInTheBinary, OnlyAPlainFileOfAFewLinesIsRead) {
+  const TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  writeTextFile(dir / "large", std::string(100 * 1024, '#'));
+  writeTextFile(dir / "quit.script", "quit\n");
+  const struct {
+    fs::path settings;
+    std::string problem;
+  } cases[] = {
+      {"/dev/zero", "it is not a plain file"},
+      {dir / "fifo", "it is not a plain file"},
+      {dir / "large", "it is larger than 64 KB, more than such a file holds"},
+      {dir.path(), "it is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r =
+        runBinary({"--settings", c.settings.string(), "--script", (dir / "quit.script").string()});
+    EXPECT_EQ(r.exitCode, 2) << c.settings;
+    EXPECT_NE(r.standardError.find("cannot read the settings file " + c.settings.string() + ": " +
+                                   c.problem),
+              std::string::npos)
+        << r.standardError;
+  }
+}
+
+// A window run also shows such errors in a message box (checked under
+// Xvfb by the window test); where there is no display at all, the run ends
+// at once, as before, with the same words and status.
+TEST(SettingsFileInTheBinary, AWindowRunWithoutADisplayEndsAtOnceWithTheMessage) {
+  const TempDir dir;
+  writeTextFile(dir / "settings", "scael = 3\n");
+  writeTextFile(dir / "file", "");
+  BinaryRun run;
+  run.timeoutSeconds = 20;
+  // No display of any kind: without XDG_RUNTIME_DIR not even a Wayland
+  // desktop's default socket is found.
+  run.environment = {{"DISPLAY", std::nullopt},
+                     {"WAYLAND_DISPLAY", std::nullopt},
+                     {"XDG_RUNTIME_DIR", std::nullopt},
+                     {"XDG_CONFIG_HOME", dir.path().string()}};
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"--settings", (dir / "settings").string()},
+       2,
+       "crayonwhirligig: " + (dir / "settings").string() +
+           ", line 1: unknown setting \"scael\"; the settings are <the settings> (see --help)\n"},
+      {{"--data-disk", (dir / "file" / "pictures").string()},
+       1,
+       "crayonwhirligig: cannot make the folder " + (dir / "file" / "pictures").string() +
+           ": Not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = runBinary(c.args, run);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, c.status);
+    EXPECT_EQ(r.standardError, withSettingsListed(c.message));
+  }
+}
+
+TEST(SettingsFileWithoutAHome, AHomeFolderInAValueIsRefused) {
+  const TempDir dir;
+  writeTextFile(dir / "settings", "data-disk = $HOME/Kids\n");
+  try {
+    parseOptions({"--settings", (dir / "settings").string()}, std::nullopt, std::nullopt);
+    ADD_FAILURE() << "accepted";
+  } catch (const UsageError& e) {
+    EXPECT_EQ(e.message, (dir / "settings").string() +
+                             ", line 1: data-disk starts with $HOME/, but there is no home "
+                             "folder (HOME is not set)");
+  }
 }
 
 TEST(SettingsFileInTheBinary, ItsDataDiskIsUsed) {

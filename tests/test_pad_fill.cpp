@@ -63,6 +63,18 @@ TEST(PadFill, TheBorderIsTheFirstOtherColourOnTheHotSpotsRowLeftFirst) {
          fillBox(m, 0, 0, 99, 199, 3);
          drawLine(m, 100, 0, 100, 199, 2);
        }},
+      {"next to a line along x 0: the left search reaches it",
+       lineOf(2, 0, 0, 0, 199) + fillAt(3, 100, 100),
+       [](Machine& m) {
+         drawLine(m, 0, 0, 0, 199, 2);
+         fillBox(m, 1, 0, 319, 199, 3);
+       }},
+      {"next to a line along x 319: the right search reaches it",
+       lineOf(2, 319, 0, 319, 199) + fillAt(3, 100, 100),
+       [](Machine& m) {
+         fillBox(m, 0, 0, 318, 199, 3);
+         drawLine(m, 319, 0, 319, 199, 2);
+       }},
       {"x 319 on a uniform row: the drawing colour bounds, so all is filled",
        lineOf(2, 100, 50, 200, 50) + fillAt(3, 319, 100),
        [](Machine& m) { fillBox(m, 0, 0, 319, 199, 3); }},

@@ -58,6 +58,24 @@ TEST(PadFreehand, ADragDrawsFromEachPassToTheNextInTheDrawingColour) {
   EXPECT_TRUE(sameScreen(padOf(r), expected));
 }
 
+// A release lifts the pen: a new press soon after the stick moved on starts
+// a new stroke where the star now is, whatever the gap between the move and
+// the press (up to a few polls), and never joins it to the end of the last.
+TEST(PadFreehand, APressRightAfterAMoveStartsANewStroke) {
+  for (const int gapMs : {2, 3, 4, 5, 8}) {
+    SCOPED_TRACE(gapMs);
+    const auto r =
+        runOnTestDisk(calibrated() + toolAt(kFreehand, 40, 50) + "press bottom\nwait 60\n" +
+                      at({150, 120}) + "release bottom\nwait 60\n" + shelltest::stickAt(250, 20) +
+                      "wait " + std::to_string(gapMs) + "\n" + hold(100) + flip());
+    ASSERT_TRUE(r.program);
+    EXPECT_TRUE(sameScreen(padOf(r), drawn([](Machine& m) {
+                             drawLine(m, 46, 56, 156, 126, 3);
+                             setPixel(m, 256, 26, 3);
+                           })));
+  }
+}
+
 // --- line -------------------------------------------------------------------
 
 TEST(PadLine, ALineIsTheSameDrawnEitherWayAndLeavesOnlyTheStar) {

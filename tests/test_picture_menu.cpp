@@ -169,16 +169,60 @@ TEST(PictureMenu, AHeldReturnPressDoesNotPickOnTheMenu) {
   }
 }
 
-// Held on Get More, the pages go on at every pass of the loop.
+// The pages Get More has turned since the menu came up, read from the
+// screen: in a set of 30 the first pictures of the pages differ for 15
+// pages, and each is short enough to be told by its cell.
+constexpr int kThirty = 30;
+int pagesTurned(const ScreenMemory& s) {
+  const int first = pictureInCell(s, 0, 0);
+  int pages = 0;
+  while (16 * pages % kThirty != first && pages < kThirty) ++pages;
+  return pages;
+}
+
+// A click on Get More turns one page, however long the button stays down
+// within an ordinary click.
+TEST(PictureMenu, AClickOnGetMoreTurnsOnePage) {
+  const PictureDisks disks(lineSet(kThirty));
+  for (const int held : {30, 60, 120, 200, 300}) {
+    SCOPED_TRACE(std::to_string(held) + " ms");
+    const ScenarioResult r =
+        disks.run(openPictureMenu() + stickAt(20, 180) + "wait 100\npress bottom\nwait " +
+                  std::to_string(held) + "\nrelease bottom\nwait 1000\n");
+    ASSERT_TRUE(r.program);
+    EXPECT_EQ(pagesTurned(r.screen), 1);
+    EXPECT_EQ(r.program->nextPicture, 32 % kThirty);
+  }
+}
+
+// Held on Get More, the pages go on as a held key repeats: one at once,
+// the next after a pause of half a second, then one every few tenths of a
+// second until the button comes up.
 TEST(PictureMenu, GetMoreHeldPagesOn) {
-  const PictureDisks disks(lineSet(81));
-  const ScenarioResult r =
-      disks.run(openPictureMenu() + stickAt(20, 180) +
-                "wait 100\npress bottom\nwait 3000\nrelease bottom\nwait 500\n");
+  const PictureDisks disks(lineSet(kThirty));
+  TempDir dir;
+  struct Look {
+    int at;  // ms after the press
+    int fewest, most;
+  };
+  const Look looks[] = {{50, 1, 1}, {450, 1, 1}, {650, 2, 2}, {1000, 3, 3}, {3000, 8, 10}};
+  std::string script = openPictureMenu() + stickAt(20, 180) + "wait 100\npress bottom\n";
+  int now = 0;
+  for (const Look& look : looks) {
+    script += "wait " + std::to_string(look.at - now) + "\n" +
+              padtest::dumpTo(dir / std::to_string(look.at));
+    now = look.at + 20;  // the dump's own wait
+  }
+  const ScenarioResult r = disks.run(script + "release bottom\nwait 1000\n");
   ASSERT_TRUE(r.program);
-  int pages = 1;
-  while (16 * pages % 81 != r.program->nextPicture) ++pages;
-  EXPECT_GE(pages, 3) << "the first page and at least two more";
+  for (const Look& look : looks) {
+    SCOPED_TRACE(std::to_string(look.at) + " ms");
+    const int pages = pagesTurned(readDump(dir / std::to_string(look.at)));
+    EXPECT_GE(pages, look.fewest);
+    EXPECT_LE(pages, look.most);
+  }
+  EXPECT_EQ(pagesTurned(r.screen), pagesTurned(readDump(dir / "3000")))
+      << "no page after the release";
 }
 
 // To the pad and back: the same page, the same cell marked; the press that

@@ -215,5 +215,50 @@ TEST(PictureTool, PicturesPlacedStayAcrossVisitsToThePictureMenu) {
   EXPECT_EQ(countColour(pad, 3), 22);
 }
 
+// A press made while the outline is redrawn after a size change reaches
+// the sizing, whenever in the redraw it starts: a click the host reports to
+// one read only, and a short press that ends before the redraw does. The
+// square of 10 steps is walked in 40 moves, so each walk of it lasts long
+// enough for a press to start and end inside it.
+TEST(PictureTool, APressDuringTheRedrawOfTheOutlineIsNotLost) {
+  std::string square;
+  for (const char move : {'r', 'u', 'l', 'd'}) {
+    for (int i = 0; i < 10; ++i) square += std::string(1, move) + "1";
+  }
+  const PictureDisks disks(setFile({square}));
+  struct Case {
+    const char* what;
+    std::string press;
+    bool placed;
+  };
+  const Case cases[] = {
+      {"a bottom click", "click bottom\n", true},
+      {"a short bottom press", "press bottom\nwait 30\nrelease bottom\n", true},
+      {"a top click", "click top\n", false},
+      {"a short top press", "press top\nwait 30\nrelease top\n", false},
+  };
+  // Size 3 from the origin (26, 90), the anchor being where the pointer was.
+  NullHost host;
+  Machine placed(host);
+  drawBox(placed, 26, 60, 56, 90, 3);
+  for (const Case& c : cases) {
+    // From the move into the next band (the old outline taken off, the new
+    // one drawn) to past the end of the redraw.
+    for (int after = 0; after <= 240; after += 4) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(after) + " ms after the move");
+      const ScenarioResult r =
+          disks.run(onPadWith(0, 20, 60) + bottomClick() + stickAt(70, 60) + "wait " +
+                    std::to_string(after) + "\n" + c.press + "wait 800\n");
+      ASSERT_TRUE(r.program);
+      EXPECT_FALSE(r.program->sizingPicture);
+      const std::filesystem::path kept = r.dataDisk / "AUTOSAVE";
+      EXPECT_EQ(std::filesystem::exists(kept), c.placed);
+      if (c.placed && std::filesystem::exists(kept)) {
+        EXPECT_TRUE(sameScreen(readDump(kept), placed.screen));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cw

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "module/print_page.hpp"
@@ -33,7 +36,7 @@ struct KeepingPrinter final : PrinterBackend {
   const Machine* machine = nullptr;
   std::vector<PageImage> pages;
   std::vector<ScreenMemory> screens;
-  std::string print(const PageImage& page) override {
+  std::string print(const PageImage& page, const WhileWaiting&) override {
     pages.push_back(page);
     screens.push_back(machine->screen);
     return "kept";
@@ -41,14 +44,16 @@ struct KeepingPrinter final : PrinterBackend {
 };
 
 struct FailingPrinter final : PrinterBackend {
-  std::string print(const PageImage&) override {
+  std::string print(const PageImage&, const WhileWaiting&) override {
     throw PrintFailure{"Printer trouble,", "the test's printer is out of paper"};
   }
 };
 
 // A backend that meets something it did not expect.
 struct BrokenPrinter final : PrinterBackend {
-  std::string print(const PageImage&) override { throw std::runtime_error("no temp folder"); }
+  std::string print(const PageImage&, const WhileWaiting&) override {
+    throw std::runtime_error("no temp folder");
+  }
 };
 
 int dotCount(const PageImage& page) {
@@ -176,6 +181,89 @@ TEST_F(PrinterMenuTest, AFailingPrinterBeepsSaysSoWaitsForAKeyAndTheMenuComesBac
   }
 }
 
+// --- while a page is printed ----------------------------------------------------
+
+// A host that counts its reads and can be closed at a given read; it keeps
+// what the title was given.
+struct WatchingHost final : NullHost {
+  int reads = 0;
+  int closeAtRead = -1;  // -1: never
+  std::vector<std::string> titles, events;
+  RawStick readJoystick(VirtualNs) override {
+    if (reads++ == closeAtRead) throw WindowClosed{};
+    return {};
+  }
+  void showInTitle(const std::string& words) override { titles.push_back(words); }
+  void logEvent(VirtualNs, const std::string& event) override { events.push_back(event); }
+};
+
+// A printer that takes its time: it waits `looks` times, 10 ms each, and
+// keeps the screen as it was at the middle one.
+struct SlowPrinter final : PrinterBackend {
+  const Machine* machine = nullptr;
+  int looks = 6;
+  ScreenMemory during{};
+  std::string print(const PageImage&, const WhileWaiting& whileWaiting) override {
+    for (int i = 0; i < looks; ++i) {
+      whileWaiting(std::chrono::milliseconds(10));
+      if (i == looks / 2) during = machine->screen;
+    }
+    return "slow";
+  }
+};
+
+TEST(PrintScreen, WhileAPrinterTakesItsTimeTheChildSeesItAndTheWindowIsAnswered) {
+  WatchingHost host;
+  Machine m(host);
+  SlowPrinter printer;
+  printer.machine = &m;
+  printScreen(m, {}, &printer);
+  EXPECT_TRUE(showsText(printer.during, 22, 6, "Printing, please wait."));
+  EXPECT_GE(host.reads, printer.looks) << "a read at each look";
+  EXPECT_GE(m.clock.now, 6 * 10'000'000) << "the clock ran with the printer";
+  EXPECT_EQ(host.events, std::vector<std::string>{"print slow"});
+  EXPECT_TRUE(host.titles.empty()) << "a printer is not a folder";
+}
+
+TEST(PrintScreen, ClosingTheWindowWhileAPrinterWaitsEndsThePrintAtOnce) {
+  WatchingHost host;
+  host.closeAtRead = 2;
+  Machine m(host);
+  SlowPrinter printer;
+  printer.machine = &m;
+  EXPECT_THROW(printScreen(m, {}, &printer), WindowClosed);
+  EXPECT_EQ(host.reads, 3);
+  EXPECT_TRUE(host.events.empty()) << "nothing printed, nothing reported as failed";
+}
+
+// A page that went to the prints folder says so on row 22 and names the
+// folder in the title; a page that went to a printer leaves the pad alone.
+TEST(PrintScreen, APageKeptInAFolderSaysSoAndNamesTheFolder) {
+  TempDir dir;
+  FilePrinter folder(dir / "prints");
+  KeepingPrinter printer;
+  const struct {
+    const char* name;
+    PrinterBackend* printer;
+    bool kept;
+  } cases[] = {{"the prints folder", &folder, true}, {"a printer", &printer, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WatchingHost host;
+    Machine m(host);
+    printer.machine = &m;
+    printScreen(m, {}, c.printer);
+    EXPECT_EQ(showsText(m.screen, 22, 6, "Picture kept to print later."), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(host.titles,
+                std::vector<std::string>{"prints are kept in " + (dir / "prints").string()});
+    } else {
+      EXPECT_TRUE(sameScreen(m.screen, allColour(0))) << "printing stays silent";
+      EXPECT_TRUE(host.titles.empty());
+    }
+  }
+}
+
 // --- the page ------------------------------------------------------------------
 
 TEST(PrintPage, EachColourPrintsAsItsOwnPatternAtTheFourToThreeShape) {
@@ -244,6 +332,58 @@ TEST(PrintPage, ThePngIsBlackDotsOnWhiteWithSquarePixels) {
   EXPECT_EQ(at(9, 17), 0x00);  // its last
   EXPECT_EQ(at(10, 12), 0xFF);
   EXPECT_EQ(at(5, 18), 0xFF);
+}
+
+// A one-pixel line in any colour but the paper's prints unbroken: every
+// row of dots a vertical line covers, and every column of dots a
+// horizontal one covers, holds a dot, and the dots of neighbouring rows
+// (columns) touch, at least at a corner. Tried at every place a line can
+// take against the 8 x 8 patterns.
+TEST(PrintPage, AOnePixelLineOfAnyColourPrintsUnbroken) {
+  const PrintSettings settings = builtInPrintSettings();
+  // The columns (rows) of dots holding a dot in one row (column) of a line.
+  using Dots = std::vector<int>;
+  const auto touch = [](const Dots& a, const Dots& b) {
+    for (int i : a) {
+      for (int j : b) {
+        if (std::abs(i - j) <= 1) return true;
+      }
+    }
+    return false;
+  };
+  const auto unbroken = [&](const std::vector<Dots>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].empty()) return false;
+      if (i > 0 && !touch(lines[i - 1], lines[i])) return false;
+    }
+    return true;
+  };
+  for (int colour = 1; colour < 4; ++colour) {
+    for (int at = 0; at < 8; ++at) {
+      SCOPED_TRACE("colour " + std::to_string(colour) + " at " + std::to_string(at));
+      ScreenMemory s{};
+      for (int y = 0; y < kScreenHeight; ++y) putPixel(s, 100 + at, y, colour);  // vertical
+      for (int x = 0; x < kScreenWidth; ++x) putPixel(s, x, 50 + at, colour);    // horizontal
+      const PageImage page = makePage(s, settings);
+      std::vector<Dots> rows, columns;
+      for (int y = 0; y < page.height; ++y) {
+        if (y / settings.dotsDown == 50 + at) continue;  // the crossing
+        Dots& row = rows.emplace_back();
+        for (int x = 0; x < page.width; ++x) {
+          if (x / settings.dotsAcross == 100 + at && page.dotAt(x, y)) row.push_back(x);
+        }
+      }
+      for (int x = 0; x < page.width; ++x) {
+        if (x / settings.dotsAcross == 100 + at) continue;
+        Dots& column = columns.emplace_back();
+        for (int y = 0; y < page.height; ++y) {
+          if (y / settings.dotsDown == 50 + at && page.dotAt(x, y)) column.push_back(y);
+        }
+      }
+      EXPECT_TRUE(unbroken(rows)) << "the vertical line";
+      EXPECT_TRUE(unbroken(columns)) << "the horizontal line";
+    }
+  }
 }
 
 // --- the desktop's printers ------------------------------------------------------
@@ -441,6 +581,141 @@ TEST_F(FakeLpTest, TheBinaryPrintsThroughLpWhenToldTo) {
   ASSERT_FALSE(args.empty());
   EXPECT_EQ(args[0], "-d");
   EXPECT_EQ(args[1], "Office");
+}
+
+// Whether the process is still there to do anything (a zombie is not).
+bool stillRunning(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t paren = line.rfind(')');
+  return paren == std::string::npos || line.substr(paren + 2, 1) != "Z";
+}
+
+// The pids a fake wrote into `name` (itself and the helper it started).
+std::vector<std::string> pidsIn(const std::filesystem::path& file) {
+  const std::vector<std::uint8_t> bytes = readFileBytes(file);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::vector<std::string> pids;
+  for (std::string pid; in >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+// Every process named in the file is gone, allowing the system a moment
+// to take them off.
+::testing::AssertionResult allEnded(const std::filesystem::path& file) {
+  const std::vector<std::string> pids = pidsIn(file);
+  if (pids.size() != 2) return ::testing::AssertionFailure() << pids.size() << " pids written";
+  for (int tries = 0; tries < 100; ++tries) {
+    bool any = false;
+    for (const std::string& pid : pids) any = any || stillRunning(pid);
+    if (!any) return ::testing::AssertionSuccess();
+    ::usleep(10'000);
+  }
+  return ::testing::AssertionFailure() << "still running: " << pids[0] << " or " << pids[1];
+}
+
+// A command that starts a helper of its own (as lp may start a filter),
+// writes both pids, then does what `then` says.
+std::string withHelper(const std::filesystem::path& pids, const std::string& then) {
+  return "sleep 60 &\necho $$ $! > \"" + pids.string() + ".part\"\nmv \"" + pids.string() +
+         ".part\" \"" + pids.string() + "\"\n" + then;
+}
+
+TEST_F(FakeLpTest, ACommandGivenUpOnEndsWithEverythingItStarted) {
+  struct Stop {};
+  const struct {
+    const char* name;
+    std::string then;  // after starting its helper
+    WhileWaiting whileWaiting;
+    bool timedOut;
+  } cases[] = {
+      {"it outlives its time", "sleep 60\n", {}, true},
+      {"the wait is ended from outside (the window closed)", "sleep 60\n",
+       [this](std::chrono::nanoseconds) {
+         if (std::filesystem::exists(bin / "pids")) throw Stop{};
+       },
+       false},
+      {"it ends and leaves its helper", "exit 3\n", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(bin / "pids");
+    fake("slow", withHelper(bin / "pids", c.then));
+    CommandResult result;
+    try {
+      result = runCommand({"slow"}, std::chrono::milliseconds(500), {}, c.whileWaiting);
+      EXPECT_EQ(result.timedOut, c.timedOut);
+      if (!c.timedOut) {
+        EXPECT_EQ(result.exitStatus, 3);
+      }
+    } catch (const Stop&) {
+      EXPECT_TRUE(c.whileWaiting);
+    }
+    EXPECT_TRUE(allEnded(bin / "pids"));
+  }
+}
+
+TEST_F(FakeLpTest, ALpThatDoesNotFinishIsGivenUpAndTheChildIsTold) {
+  fake("lp", withHelper(bin / "pids", "sleep 60\n"));
+  int looks = 0;
+  try {
+    LpPrinter("", std::chrono::milliseconds(300)).print(smallPage(), [&](std::chrono::nanoseconds) {
+      ++looks;
+    });
+    ADD_FAILURE() << "printed";
+  } catch (const PrintFailure& f) {
+    EXPECT_EQ(f.forChild, "Printer trouble,");
+    EXPECT_EQ(f.detail, "lp did not finish within 0.3 seconds");
+  }
+  EXPECT_GT(looks, 1) << "the program was answered while lp ran";
+  EXPECT_TRUE(allEnded(bin / "pids"));
+}
+
+// `auto` asks lpstat as it is made, without waiting for it, and takes the
+// answer at the first print: a printer it names, or the prints folder when
+// there is none or lpstat says nothing in time.
+TEST_F(FakeLpTest, AutoPrintsWhereLpstatSaysOrKeepsThePagesInTheFolder) {
+  fakeLp(0);
+  const struct {
+    const char* name;
+    std::string lpstat;  // empty: none
+    bool printer;
+    int printAfterMs = 0;  // after the printer was made
+  } cases[] = {
+      {"a default printer named long before the print",
+       "echo 'system default destination: Office'\n", true, 1700},
+      // It answers only once the printer has been made: were lpstat waited
+      // for then, it would have run out of time.
+      {"a default printer",
+       "while [ ! -e \"" + (bin / "go").string() +
+           "\" ]; do sleep 0.01; done\necho 'system default destination: Office'\n",
+       true},
+      {"no default", "echo 'no system default destination'\nexit 1\n", false},
+      {"an lpstat that hangs", withHelper(bin / "pids", "sleep 60\n"), false},
+      {"no lpstat", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(bin / "lpstat");
+    std::filesystem::remove(bin / "go");
+    std::filesystem::remove(bin / "pids");
+    if (!c.lpstat.empty()) fake("lpstat", c.lpstat);
+    TempDir prints;
+    std::string where;
+    {
+      AutoPrinter printer(prints.path(), std::chrono::milliseconds(1500));
+      writeTextFile(bin / "go", "");
+      EXPECT_EQ(printer.folderForLater(), "") << "not known before the first print";
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.printAfterMs));
+      where = printer.print(smallPage(), [](std::chrono::nanoseconds) {});
+      EXPECT_EQ(printer.folderForLater(), c.printer ? "" : prints.path().string());
+    }
+    EXPECT_EQ(where, c.printer ? "lp" : (prints / "print-0001.png").string());
+    if (c.lpstat.find("pids") != std::string::npos) {
+      EXPECT_TRUE(allEnded(bin / "pids"));
+    }
+  }
 }
 
 }  // namespace

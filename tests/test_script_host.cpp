@@ -63,7 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"key \"open", 1, "quote is not closed"},
         BadLine{"key \"a\"b", 1, "blank must follow"}, BadLine{"dump", 1, "file name"},
         BadLine{"png # no name", 1, "file name"}, BadLine{"quit now", 1, "unexpected"},
-        BadLine{"\"wait\" 5", 1, "must not be quoted"}));
+        BadLine{"\"wait\" 5", 1, "must not be quoted"},
+        // What the line holds is quoted back escaped.
+        BadLine{"jump\x1b[2J", 1, "unknown step \"jump\\x1B[2J\""},
+        BadLine{"\xEF\xBB\xBFwait 5\n\xEF\xBB\xBFwait 5", 2, "unknown step \"\\u{FEFF}wait\""}));
+
+// As an editor on another system saves it: a byte-order mark first.
+TEST(ScriptParser, AByteOrderMarkBeforeTheFirstStepIsNoPartOfIt) {
+  const auto steps = parseScript("\xEF\xBB\xBFwait 5\r\nquit\r\n");
+  ASSERT_EQ(steps.size(), 2U);
+  EXPECT_EQ(steps[0].kind, StepKind::Wait);
+}
 
 // A NUL alone is no key pollKey hands out, so the formatter could not write
 // it back.
@@ -424,7 +434,9 @@ TEST(Binary, WithoutAHomeTheWindowAsksForADataDisk) {
 TEST(Binary, HelpAndVersion) {
   const ProcessResult help = runBinary({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* word : {"--script", "--data-disk", "click bottom|top", "AUTOSAVE"}) {
+  // The script language is the manual page's (desktop/crayonwhirligig.h2m);
+  // --help says where to find it.
+  for (const char* word : {"--script", "--data-disk", "--log", "SCRIPTS", "crayonwhirligig(6)"}) {
     EXPECT_NE(help.standardOutput.find(word), std::string::npos) << word;
   }
   const ProcessResult version = runBinary({"--version"});

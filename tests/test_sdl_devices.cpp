@@ -1,5 +1,5 @@
-// The window host's other ways of pointing: the keyboard stick and the
-// fingers (pure state, at exact times), then the host itself on SDL's dummy
+// The window host's other ways of pointing (the keyboard stick, fingers;
+// their pure parts are tested in test_input.cpp): the host on SDL's dummy
 // video driver with a joystick SDL has no gamepad mapping for, fingers and
 // keys pushed into its event queue, and finally the whole program steered
 // through the window host by a joystick made in software, recorded and
@@ -17,10 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/input/touch_gestures.hpp"
 #include "platform/script/script.hpp"
-#include "platform/sdl/keyboard_stick.hpp"
 #include "platform/sdl/sdl_host.hpp"
-#include "platform/sdl/touch_gestures.hpp"
 #include "platform/sdl/virtual_devices.hpp"
 #include "shell/program.hpp"
 #include "shell/run.hpp"
@@ -30,132 +29,6 @@ namespace cw::sdl {
 namespace {
 
 using namespace std::string_literals;
-
-// ---- the keyboard stick -----------------------------------------------------
-
-TEST(KeyboardStick, ATapMovesAPixelOrTwoAndTheFarCornerIsSecondsAway) {
-  EXPECT_GT(KeyboardStick::distanceAfter(100), 1.0);
-  EXPECT_LT(KeyboardStick::distanceAfter(100), 3.0);
-  EXPECT_LT(KeyboardStick::distanceAfter(2000), kScreenWidth - 1) << "not too fast to aim";
-  EXPECT_GT(KeyboardStick::distanceAfter(3500), kScreenWidth - 1) << "not a long wait";
-  EXPECT_GT(KeyboardStick::distanceAfter(3000), kScreenHeight - 1);
-
-  // From the middle, Left and Up together for 3.5 s reach the upper left
-  // corner and stay there; Right and Down then the lower right one.
-  KeyboardStick k;
-  k.press(Arrow::Left, 1000);
-  k.press(Arrow::Up, 1000);
-  k.advance(4500);
-  EXPECT_EQ(k.reading().x, 0);
-  EXPECT_EQ(k.reading().y, 0);
-  k.release(Arrow::Left, 9000);
-  k.release(Arrow::Up, 9000);
-  k.press(Arrow::Right, 10000);
-  k.press(Arrow::Down, 10000);
-  k.advance(10100);
-  EXPECT_GT(k.reading().x, 0) << "no lag for the time held against the edge";
-  k.advance(14000);
-  EXPECT_EQ(k.reading().x, kScreenWidth - 1);
-  EXPECT_EQ(k.reading().y, kScreenHeight - 1);
-}
-
-TEST(KeyboardStick, TheReadingDoesNotDependOnHowOftenItIsLookedAt) {
-  KeyboardStick seldom, often;
-  for (KeyboardStick* k : {&seldom, &often}) k->press(Arrow::Right, 0);
-  for (std::uint32_t ms = 0; ms <= 1500; ms += 7) often.advance(ms);
-  often.release(Arrow::Right, 1500);
-  seldom.release(Arrow::Right, 1500);
-  EXPECT_EQ(often.reading().x, seldom.reading().x);
-  EXPECT_EQ(seldom.reading().x,
-            kScreenWidth / 2 + static_cast<int>(KeyboardStick::distanceAfter(1500)));
-  seldom.advance(5000);
-  EXPECT_EQ(seldom.reading().x, often.reading().x) << "let go: it stays";
-}
-
-TEST(KeyboardStick, TakesOverWhereTheStarIsAndOppositeArrowsCancel) {
-  KeyboardStick k;
-  k.placeAt({800, 900});  // a joystick's reading, beyond the mouse's range
-  EXPECT_EQ(k.reading().x, kScreenWidth - 1);
-  EXPECT_EQ(k.reading().y, kScreenHeight - 1);
-  k.placeAt({40, 50});
-  k.press(Arrow::Left, 0);
-  k.press(Arrow::Right, 0);
-  k.press(Arrow::Right, 500);  // auto-repeat of a held key: no new hold
-  k.advance(2000);
-  EXPECT_EQ(k.reading().x, 40);
-  EXPECT_EQ(k.reading().y, 50);
-  EXPECT_TRUE(k.held());
-}
-
-// ---- fingers as buttons -----------------------------------------------------
-
-TEST(TouchGestures, TapsHoldsAndTwoFingerTaps) {
-  // Each event: 'd' a finger down, 'u' up, 't' the time passing, with the
-  // finger and the time in ms. Changes: B/T and + (down) or - (up).
-  struct Event {
-    char what;
-    int finger;
-    std::uint32_t ms;
-  };
-  struct Case {
-    const char* name;
-    std::vector<Event> events;
-    std::string changes;
-  };
-  const Case cases[] = {
-      {"a tap is a click", {{'d', 1, 0}, {'u', 1, 60}}, "B+B-"},
-      {"a held finger is the bottom button held",
-       {{'d', 1, 0}, {'t', 0, 99}, {'t', 0, 100}, {'t', 0, 800}, {'u', 1, 900}},
-       "B+B-"},
-      {"not pressed before the second finger could come", {{'d', 1, 0}, {'t', 0, 99}}, ""},
-      {"a two-finger tap is the top button only",
-       {{'d', 1, 0}, {'d', 2, 40}, {'u', 2, 120}, {'u', 1, 130}},
-       "T+T-"},
-      {"a second finger late in a hold does nothing",
-       {{'d', 1, 0}, {'t', 0, 150}, {'d', 2, 300}, {'u', 2, 400}, {'u', 1, 800}},
-       "B+B-"},
-      {"the late finger lifting last makes no tap",
-       {{'d', 1, 0}, {'t', 0, 150}, {'d', 2, 300}, {'u', 1, 400}, {'u', 2, 500}},
-       "B+B-"},
-      {"three fingers together are one top press",
-       {{'d', 1, 0}, {'d', 2, 10}, {'d', 3, 20}, {'u', 3, 90}, {'u', 2, 95}, {'u', 1, 99}},
-       "T+T-"},
-      {"two taps in a row are two clicks",
-       {{'d', 1, 0}, {'u', 1, 50}, {'d', 2, 200}, {'u', 2, 230}},
-       "B+B-B+B-"},
-      {"a lift never seen down is ignored", {{'u', 5, 10}}, ""},
-  };
-  for (const Case& c : cases) {
-    TouchGestures touch;
-    std::string changes;
-    for (const Event& e : c.events) {
-      const FingerId finger{1, e.finger};
-      if (e.what == 'd') touch.fingerDown(finger, e.ms);
-      if (e.what == 'u') touch.fingerUp(finger, e.ms);
-      if (e.what == 't') touch.tick(e.ms);
-      for (const ButtonChange& change : touch.takeChanges()) {
-        changes += change.button == Button::Bottom ? 'B' : 'T';
-        changes += change.down ? '+' : '-';
-      }
-    }
-    EXPECT_EQ(changes, c.changes) << c.name;
-  }
-}
-
-TEST(TouchGestures, TheFirstFingerSteers) {
-  TouchGestures touch;
-  const FingerId first{1, 10}, second{1, 11}, otherScreen{2, 10};
-  touch.fingerDown(first, 0);
-  touch.fingerDown(second, 20);
-  EXPECT_TRUE(touch.steers(first));
-  EXPECT_FALSE(touch.steers(second));
-  EXPECT_FALSE(touch.steers(otherScreen)) << "the same finger number on another touch screen";
-  touch.fingerUp(first, 50);
-  EXPECT_FALSE(touch.steers(first));
-  touch.fingerUp(second, 60);
-  touch.fingerDown(second, 100);
-  EXPECT_TRUE(touch.steers(second));
-}
 
 // ---- the window host on the dummy driver ------------------------------------
 
@@ -270,7 +143,7 @@ TEST_F(WindowHostDevices, AFingerSteersTapsAndHoldsAndTwoFingersFlip) {
   touchForTests(FingerAction::Down, 1, 10, 0.0F, 0.0F);
   pump();
   EXPECT_EQ(xy(reading()), std::pair(0, 0));
-  sleepMs(static_cast<int>(TouchGestures::kSecondFingerMs) + 50);
+  sleepMs(static_cast<int>(input::TouchGestures::kSecondFingerMs) + 50);
   EXPECT_TRUE(bottom());
   touchForTests(FingerAction::Move, 1, 10, 0.999F, 0.999F);
   pump();
@@ -279,6 +152,29 @@ TEST_F(WindowHostDevices, AFingerSteersTapsAndHoldsAndTwoFingersFlip) {
   touchForTests(FingerAction::Up, 1, 10, 0.999F, 0.999F);
   pump();
   EXPECT_FALSE(bottom());
+}
+
+// Events can arrive between the program's stick read and its button read
+// (a frame falls while the star is drawn): a tap at a new place must not be
+// seen as a press at the old one, where freehand would join it to the last
+// stroke.
+TEST_F(WindowHostDevices, ATapThatArrivesAfterTheStickReadWaitsForTheNextOne) {
+  touchForTests(FingerAction::Down, 1, 1, 0.25F, 0.75F);
+  touchForTests(FingerAction::Up, 1, 1, 0.25F, 0.75F);
+  pump();
+  ASSERT_EQ(xy(reading()), std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
+  ASSERT_TRUE(bottom());
+  ASSERT_FALSE(bottom());
+
+  ASSERT_EQ(xy(reading()), std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
+  touchForTests(FingerAction::Down, 1, 2, 0.75F, 0.25F);
+  touchForTests(FingerAction::Up, 1, 2, 0.75F, 0.25F);
+  pump();
+  EXPECT_FALSE(bottom()) << "seen before the program knows where";
+  EXPECT_FALSE(top());
+  EXPECT_EQ(xy(reading()), std::pair(kScreenWidth * 3 / 4, kScreenHeight / 4));
+  EXPECT_TRUE(bottom());
+  EXPECT_FALSE(bottom()) << "one click";
 }
 
 TEST_F(WindowHostDevices, ArrowsMoveTheKeyboardStickUntilTheProgramReadsKeys) {

@@ -1,6 +1,5 @@
 // The window host's pure parts: where the picture sits in the window and
-// which pixel the mouse is on, the keyboard's keys, the button latch, the
-// choice of stick, pacing, the changed area of a frame, the recorder, whose
+// which pixel the mouse is on, the keyboard's keys, the recorder, whose
 // recording must replay through the script host read for read, and the
 // default data disk's folder. Then the host itself, on SDL's dummy video
 // driver, with a gamepad made in software (the window's mouse and keys are
@@ -13,16 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/stick_first.hpp"
 #include "platform/script/script.hpp"
 #include "platform/script/script_host.hpp"
-#include "platform/sdl/button_latch.hpp"
-#include "platform/sdl/frame_diff.hpp"
 #include "platform/sdl/key_map.hpp"
-#include "platform/sdl/pacing.hpp"
+#include "platform/sdl/key_names.hpp"
 #include "platform/sdl/pictures_folder.hpp"
 #include "platform/sdl/sdl_host.hpp"
 #include "platform/sdl/session_recorder.hpp"
-#include "platform/sdl/stick_sources.hpp"
 #include "platform/sdl/virtual_devices.hpp"
 #include "platform/sdl/window_geometry.hpp"
 
@@ -158,114 +155,42 @@ TEST(KeyMap, PageKeysAreTheButtonsAndF11TheFullScreen) {
   EXPECT_EQ(keyPressAction(KeyName::F11, true).kind, KeyAction::Kind::Nothing);
 }
 
+TEST(KeyMap, SdlKeyCodesByName) {
+  struct Case {
+    SDL_Keycode code;
+    Uint16 mod;
+    KeyName name;
+  };
+  const Case cases[] = {
+      {SDLK_PAGEDOWN, KMOD_NONE, KeyName::PageDown},  // the bottom button
+      {SDLK_PAGEUP, KMOD_NONE, KeyName::PageUp},      // the top button
+      {SDLK_KP_3, KMOD_NONE, KeyName::PageDown},      // Num Lock off: the keypad's own
+      {SDLK_KP_9, KMOD_NONE, KeyName::PageUp},
+      {SDLK_KP_3, KMOD_NUM, KeyName::Other},  // Num Lock on: a digit, typed as text
+      {SDLK_PAGEDOWN, KMOD_NUM, KeyName::PageDown},
+      {SDLK_RETURN, KMOD_NONE, KeyName::Enter},
+      {SDLK_KP_ENTER, KMOD_NUM, KeyName::Enter},
+      {SDLK_ESCAPE, KMOD_NONE, KeyName::Escape},
+      {SDLK_LEFT, KMOD_NONE, KeyName::Left},
+      {SDLK_KP_4, KMOD_NONE, KeyName::Left},
+      {SDLK_F11, KMOD_NONE, KeyName::F11},
+      {SDLK_a, KMOD_NONE, KeyName::Other},
+      {SDLK_TAB, KMOD_NONE, KeyName::Other},
+  };
+  for (const Case& c : cases) {
+    SDL_Keysym key{};
+    key.sym = c.code;
+    key.mod = c.mod;
+    EXPECT_EQ(keyNameOf(key), c.name) << SDL_GetKeyName(c.code) << " mod " << c.mod;
+  }
+}
+
 TEST(KeyMap, TextInputGivesEachPrintableAsciiCharacterOnce) {
   EXPECT_EQ(textInputKeys("a"), std::vector<std::string>{"a"});
   EXPECT_EQ(textInputKeys("A b~"), (std::vector<std::string>{"A", " ", "b", "~"}));
   EXPECT_EQ(textInputKeys("\xC3\xA9t\xC3\xA9"), std::vector<std::string>{"t"});  // "été"
   EXPECT_EQ(textInputKeys("\xE2\x82\xAC"), std::vector<std::string>{});          // the euro sign
   EXPECT_EQ(textInputKeys("\t\x7F"), std::vector<std::string>{});
-}
-
-// ---- the button latch -------------------------------------------------------
-
-TEST(ButtonLatch, EachChangeIsSeenByAReadAndHeldButtonsStayHeld) {
-  // Each case: the events between reads ('d' down, 'u' up), one group per
-  // read, and what the reads see.
-  struct Case {
-    const char* name;
-    std::vector<std::string> eventsBeforeRead;
-    std::string seen;  // one '1' (down) or '0' (up) per read
-  };
-  const Case cases[] = {
-      {"a click between two reads", {"du", "", ""}, "100"},
-      {"two clicks between two reads are one", {"dudu", "", ""}, "100"},
-      {"a press held over reads", {"d", "", "", "u", ""}, "11100"},
-      {"a quick release of a held button", {"d", "", "ud", "", ""}, "11011"},
-      {"a second press right after a click is a second press", {"du", "d", "", "u"}, "1010"},
-      {"nothing", {"", ""}, "00"},
-      {"a press and a release a read apart", {"d", "u", ""}, "100"},
-  };
-  for (const Case& c : cases) {
-    ButtonLatch latch;
-    std::string seen;
-    for (const std::string& events : c.eventsBeforeRead) {
-      for (char e : events) latch.set(e == 'd');
-      seen += latch.read() ? '1' : '0';
-    }
-    EXPECT_EQ(seen, c.seen) << c.name;
-  }
-}
-
-TEST(ButtonLatch, AClickNoReadSawForAQuarterSecondIsDropped) {
-  ButtonLatch stale;
-  stale.set(true, 1000);
-  stale.set(false, 1050);
-  EXPECT_FALSE(stale.read(1000 + kStaleClickMs + 1)) << "made where nothing read the buttons";
-
-  ButtonLatch fresh;
-  fresh.set(true, 1000);
-  fresh.set(false, 1005);
-  EXPECT_TRUE(fresh.read(1000 + kStaleClickMs)) << "a quick click is still seen once";
-  EXPECT_FALSE(fresh.read(1000 + kStaleClickMs));
-
-  ButtonLatch held;
-  held.set(true, 1000);
-  EXPECT_TRUE(held.read(5000)) << "a button still held is seen however late";
-}
-
-// ---- which device gives the reading -------------------------------------------
-
-TEST(StickSources, TheDeviceThatMovedLastGivesTheReading) {
-  StickSources s;
-  const StickDevice pad = gamepadDevice(7);
-  s.moved(kMouse, {10, 20});
-  EXPECT_EQ(s.reading().x, 10);
-  s.moved(pad, {162, 101});  // a stick at rest trembling near the middle
-  EXPECT_EQ(s.reading().x, 10);
-  s.moved(pad, {300, 100});  // pushed: the gamepad takes over
-  EXPECT_EQ(s.reading().x, 300);
-  s.moved(pad, {298, 101});
-  EXPECT_EQ(s.reading().x, 298);
-  s.moved(kMouse, {50, 60});
-  EXPECT_EQ(s.reading().x, 50);
-  s.moved(pad, {300, 103});  // trembling where it was let go
-  EXPECT_EQ(s.reading().x, 50);
-  s.moved(pad, {300, 190});
-  EXPECT_EQ(s.reading().y, 190);
-  s.moved(pad, {160, 100});  // pulled out: SDL centres its stick first ...
-  s.unplugged(pad);
-  EXPECT_EQ(s.reading().x, 50) << "... and the mouse steers again, from where it was";
-  s.moved(gamepadDevice(8), {161, 99});  // another one plugged in, at rest
-  EXPECT_EQ(s.reading().x, 50);
-}
-
-TEST(StickSources, JoysticksTouchAndTheKeyboardStickTakeTurns) {
-  StickSources s;
-  const StickDevice stick = joystickDevice(3);
-  const StickDevice pad = gamepadDevice(4);
-  s.moved(stick, {508, 493});  // plugged in, trembling about its centre
-  EXPECT_EQ(s.reading().x, kScreenWidth / 2);
-  s.moved(stick, {0, 1000});
-  EXPECT_EQ(s.reading().x, 0) << "moved: on its own 0..1000 range";
-  EXPECT_EQ(s.reading().y, 1000);
-  s.moved(pad, {170, 100});  // a gamepad pushed takes over from it
-  EXPECT_TRUE(s.steering(pad));
-  s.moved(stick, {10, 995});  // the joystick trembling where it was let go
-  EXPECT_TRUE(s.steering(pad));
-  s.moved(pad, {160, 100});  // the gamepad pulled out: the joystick again
-  s.unplugged(pad);
-  EXPECT_TRUE(s.steering(stick));
-  EXPECT_EQ(s.reading().x, 10);
-  s.moved(kTouch, {33, 44});  // a finger, however little it moves
-  EXPECT_EQ(s.reading().x, 33);
-  s.moved(kKeyboardStick, {34, 44});
-  EXPECT_EQ(s.reading().x, 34);
-  s.moved(kKeyboardStick, {34, 44});  // an arrow held at the edge: no move
-  s.moved(kMouse, {1, 2});
-  s.moved(kKeyboardStick, {34, 44});
-  EXPECT_TRUE(s.steering(kMouse)) << "a reading that did not change takes nothing";
-  s.unplugged(stick);  // not steering: nothing changes
-  EXPECT_EQ(s.reading().x, 1);
 }
 
 // ---- a gamepad in the window host --------------------------------------------
@@ -326,36 +251,6 @@ TEST(WindowHostGamepad, PluggedAfterStartSteersAndPressesAndLetsGoWhenPulledOutM
   EXPECT_TRUE(bottom()) << "a press and release between two reads is seen once";
   EXPECT_FALSE(bottom());
   again.unplug();  // before the host closes SDL
-}
-
-// ---- pacing -----------------------------------------------------------------
-
-TEST(Pacer, SleepsWhileTheClockIsAheadAndDoesNotRaceToCatchUp) {
-  constexpr RealNs ms = 1'000'000;
-  Pacer pacer(1000 * ms);  // virtual 0 is real 1000 ms
-  EXPECT_EQ(pacer.sleepBefore(16 * ms, 1001 * ms), 15 * ms);
-  EXPECT_EQ(pacer.sleepBefore(32 * ms, 1040 * ms), 0);  // a little late: no sleep, no shift
-  EXPECT_EQ(pacer.sleepBefore(48 * ms, 1047 * ms), 1 * ms);
-  // Half a second late (a suspended machine): the clocks are lined up again,
-  // so the next frames are paced normally instead of rushed.
-  EXPECT_EQ(pacer.sleepBefore(64 * ms, 1564 * ms), 0);
-  EXPECT_EQ(pacer.sleepBefore(80 * ms, 1564 * ms), 16 * ms);
-}
-
-// ---- the changed area of a frame --------------------------------------------
-
-TEST(FrameDiff, ChangedAreaCoversEveryChangedPixelInWholeBytes) {
-  ScreenMemory before{}, after{};
-  EXPECT_EQ(changedArea(before, after), std::nullopt);
-  after[8000] = 0xFF;  // a gap byte between the banks is not on the screen
-  after[16383] = 0xFF;
-  EXPECT_EQ(changedArea(before, after), std::nullopt);
-  putPixel(after, 5, 7, 3);  // an odd row
-  EXPECT_EQ(changedArea(before, after), (ScreenRect{4, 7, 8, 8}));
-  putPixel(after, 318, 2, 1);  // an even row above it
-  EXPECT_EQ(changedArea(before, after), (ScreenRect{4, 2, 320, 8}));
-  putPixel(after, 0, 199, 2);
-  EXPECT_EQ(changedArea(before, after), (ScreenRect{0, 2, 320, 200}));
 }
 
 // ---- recording --------------------------------------------------------------

@@ -123,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // The program's reader keeps 255 characters, which would be a good
                       // picture: the tool must not be fooled by the cut.
                       WholeSetCase{"TooLong", "\r\n" + repeated("r1", 150) + "\r\n",
-                                   "2: picture 0: a picture holds at most 255 characters"}),
+                                   "2: picture 0: a picture holds at most 255 characters"},
+                      WholeSetCase{"TooLongQuoted", "\"" + repeated("r1", 150) + "\"\r\n",
+                                   "1: picture 0: a picture holds at most 255 characters"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(SetSheet, WrongArgumentsAndAMissingSetAreRefused) {

@@ -315,6 +315,14 @@ TEST_F(PictureSetTest, ItemsAreReadInOrderUpToTheEightyOneSlots) {
   EXPECT_FALSE(m.textFile) << "the file is closed";
 }
 
+TEST_F(PictureSetTest, AByteOrderMarkBeforeTheFirstPictureIsNoPartOfIt) {
+  load("\xEF\xBB\xBFu5r5\r\ne3f3\r\n");
+  EXPECT_EQ(p.pictureCount, 2);
+  EXPECT_EQ(p.pictureStrings[0], "u5r5");
+  load(std::string(255, 'r') + "\r\n");
+  EXPECT_EQ(p.pictureStrings[0].size(), 255u) << "255 characters are a whole picture";
+}
+
 TEST_F(PictureSetTest, AShorterSetLeavesTheHigherSlotsAsTheyWere) {
   load("r1\r\nr2\r\nr3\r\nr4\r\n");
   load("l1\r\nl2\r\n");
@@ -339,6 +347,10 @@ TEST_F(PictureSetTest, ARefusedSetChangesNothingAndLeavesNoFileOpen) {
       {"a capital", "U5\r\n", "picture 1"},
       {"a count of 0", "u5\r\nr0\r\n", "picture 2"},
       {"a blank inside a quoted item", "u5\r\n\"r5 u5\"\r\n", "picture 2"},
+      {"a picture the reader would cut", "u5\r\n" + std::string(256, 'r') + "\r\n",
+       "picture 2: more than 255 characters"},
+      {"a quoted picture the reader would cut", "\"" + std::string(300, 'l') + "\"\r\nu5",
+       "picture 1: more than 255 characters"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -364,13 +376,16 @@ TEST_F(PictureSetTest, ARefusedSetChangesNothingAndLeavesNoFileOpen) {
 
 TEST(StartUp, ABrokenPictureSetEndsTheRunWithAReportNamingIt) {
   TestDisk disk;
-  writeTextFile(disk / "set1.stm", "u5r5\r\nu5 r5\r\n");
+  // The escape sequence is quoted escaped, never sent to the terminal.
+  writeTextFile(disk / "set1.stm", "u5r5\r\nu5\x1b[2J\r\n");
   ::testing::internal::CaptureStderr();
   const ScenarioResult r = runOnTestDisk(twoCorners(0, 0, 500, 500), &disk);
   const std::string stderrText = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(stderrText.find("set1.stm"), std::string::npos) << stderrText;
-  EXPECT_NE(stderrText.find("picture 2"), std::string::npos) << stderrText;
+  EXPECT_NE(stderrText.find("picture 2: \"\\x1B\" at character 3"), std::string::npos)
+      << stderrText;
+  EXPECT_EQ(stderrText.find('\x1b'), std::string::npos) << stderrText;
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ TEST(WebKeys, ReleasingAButtonKeyLetsItsButtonGo) {
   EXPECT_EQ(sdl::buttonOfKey(keyNameOf("a")), std::nullopt);
 }
 
+TEST(WebKeys, TheArrowKeysByTheirDomNames) {
+  EXPECT_EQ(arrowOf("ArrowLeft"), input::Arrow::Left);
+  EXPECT_EQ(arrowOf("ArrowRight"), input::Arrow::Right);
+  EXPECT_EQ(arrowOf("ArrowUp"), input::Arrow::Up);
+  EXPECT_EQ(arrowOf("ArrowDown"), input::Arrow::Down);
+  for (const char* other : {"Left", "Up", "a", "", "PageDown"})
+    EXPECT_FALSE(arrowOf(other)) << other;
+}
+
 TEST(WebPointer, PagePositionIsTheScreenPixelUnderIt) {
   // The picture at 100, 50 on the page, 4 CSS pixels a screen pixel across
   // and 4.8 down (1280 x 960).

@@ -1,4 +1,5 @@
 #include "tools/big_letters.hpp"
+#include "platform/catalogue.hpp"
 
 #include <algorithm>
 
@@ -74,10 +75,14 @@ BigFont parseBigFont(std::span<const SourceLine> lines) {
   while (i < lines.size()) {
     const SourceLine& line = lines[i++];
     if (line.text.empty() || line.text.front() == '#') continue;
-    if (line.text.rfind("letter ", 0) != 0 || line.text.size() != 8) {
+    // A letter beyond ASCII (the Spanish opening question mark) is named in
+    // UTF-8 and drawn for its byte in the screen font's code page.
+    const std::string named =
+        line.text.rfind("letter ", 0) == 0 ? utf8ToCodePage437(line.text.substr(7)) : "";
+    if (named.size() != 1 || (named == "?" && line.text.size() != 8)) {
       failAt(line, "expected 'letter' and one character");
     }
-    const char name = line.text.back();
+    const char name = named.front();
     const std::size_t first = i;
     while (i < lines.size() && !lines[i].text.empty() && lines[i].text.front() != '#' &&
            lines[i].text.rfind("letter ", 0) != 0) {

@@ -63,6 +63,8 @@ done
 if [ -x tests/e2e/run.sh ] || [ -f tests/e2e/run.sh ]; then
   echo "== end-to-end test in a window"
   bash tests/e2e/run.sh
+  echo "== printing in a window with a print server that never answers"
+  bash tests/e2e/print_wait.sh
 fi
 
 echo "== Debian package: built, listed, unpacked and run, lintian"

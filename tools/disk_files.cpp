@@ -25,16 +25,18 @@ std::vector<std::uint8_t> capture(Machine& m, int x1, int y1, int x2, int y2) {
   return block;
 }
 
-DiskFile titleFile(const DataSources& data) {
+DiskFile titleFile(const DataSources& data, const Catalogue& language) {
   NullHost host;
   Machine m(host);
+  m.messages = language;
   drawTitleScreen(m, data);
   return {"MAIN.PIC", screenImageFile(m.screen)};
 }
 
-DiskFile menuFile(const DataSources& data) {
+DiskFile menuFile(const DataSources& data, const Catalogue& language) {
   NullHost host;
   Machine m(host);
+  m.messages = language;
   drawMenuScreen(m, data);
   const std::vector<std::uint8_t> block =
       capture(m, kMenuPictureLeft, 0, kScreenWidth - 1, kScreenHeight - 1);
@@ -65,9 +67,11 @@ DiskFile starFile(const DataSources& data) {
 }
 
 // A dialog screen of the program disk: the whole screen memory.
-DiskFile dialogScreen(const DataSources& data, const std::string& name, const std::string& script) {
+DiskFile dialogScreen(const DataSources& data, const std::string& name, const std::string& script,
+                      const Catalogue& language) {
   NullHost host;
   Machine m(host);
+  m.messages = language;
   clearScreen(m);
   runDrawScript(m, data.lines(script), data.font());
   return {name, screenImageFile(m.screen)};
@@ -103,14 +107,14 @@ void drawMenuScreen(Machine& m, const DataSources& data) {
   runDrawScript(m, data.lines("menu.draw"), data.font());
 }
 
-std::vector<DiskFile> programDiskFiles(const DataSources& data) {
-  return {titleFile(data),
-          menuFile(data),
+std::vector<DiskFile> programDiskFiles(const DataSources& data, const Catalogue& language) {
+  return {titleFile(data, language),
+          menuFile(data, language),
           starFile(data),
           moduleFile(data),
           pictureSet(data, "set1.stm"),
-          dialogScreen(data, "tools.pic", "tools.draw"),
-          dialogScreen(data, "yesno.pic", "yesno.draw")};
+          dialogScreen(data, "tools.pic", "tools.draw", language),
+          dialogScreen(data, "yesno.pic", "yesno.draw", language)};
 }
 
 }  // namespace cw

@@ -46,6 +46,8 @@ class DataSources {
 void drawTitleScreen(Machine& m, const DataSources& data);
 void drawMenuScreen(Machine& m, const DataSources& data);
 
-std::vector<DiskFile> programDiskFiles(const DataSources& data);
+// The screens' words (labels and big letters) in the catalogue's language;
+// English with an empty one.
+std::vector<DiskFile> programDiskFiles(const DataSources& data, const Catalogue& language = {});
 
 }  // namespace cw

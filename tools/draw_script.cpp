@@ -118,10 +118,17 @@ void drawLabel(Machine& m, Arguments& a, int x, int y, int colour, const std::st
   pasteBlock(m, x, y, letters, PasteAction::Or);
 }
 
+// A screen's words are drawn in the machine's language, unless marked
+// `verbatim` (the program's name is the same in every language).
+std::string wordsFor(Script& s, Arguments& a, const std::string& english) {
+  return a.option("verbatim") ? english : std::string(tr(s.m, english));
+}
+
 void labelCommand(Script& s, Arguments& a) {
   Point p = s.point(a);
   const int colour = s.colour(a);
-  const std::string text = a.text("label");
+  const std::string english = a.text("label");
+  const std::string text = wordsFor(s, a, english);
   if (a.option("centre")) p.x -= 4 * static_cast<int>(text.size());
   a.finish();
   drawLabel(s.m, a, p.x, p.y, colour, text);
@@ -132,7 +139,8 @@ void bigCommand(Script& s, Arguments& a) {
   BigTextStyle style;
   style.size = a.number("size");
   if (style.size < 1) a.fail("a size is 1 or more");
-  const std::string text = a.text("text");
+  const std::string english = a.text("text");
+  const std::string text = wordsFor(s, a, english);
   while (!a.done()) {
     if (a.option("centre")) {
       p.x -= bigTextWidth(s.font, text, style.size) / 2;

@@ -15,11 +15,16 @@
 //   disc X Y R C                 filled circle
 //   macro X Y C "MOVES"          drawing-macro moves from (X, Y), scale 4
 //   text ROW COL "TEXT"          8x8 text at a text position, colour 3 on 0
-//   label X Y C "TEXT" [centre]  8x8 text at a pixel position in colour C,
+//   label X Y C "TEXT" [verbatim] [centre]
+//                                8x8 text at a pixel position in colour C,
 //                                only its letters drawn; with `centre`, X is
 //                                the middle of the text
-//   big X Y SIZE "TEXT" [centre] [colours C...] [outline C] [shadow C]
+//   big X Y SIZE "TEXT" [verbatim] [centre] [colours C...] [outline C] [shadow C]
 //                                big letters (tools/big_letters.hpp)
+//
+// The texts of label and big are the screen's words: drawn in the
+// machine's language (its catalogue, from po/), except those marked
+// `verbatim`. tools/update-pot.sh collects them for the translators.
 //   invert X1 Y1 X2 Y2           the box shown inverted, as a highlight is
 //   grid X Y                     pixel rows follow (tools/pixel_grid.hpp),
 //   ...                          up to a line `end`

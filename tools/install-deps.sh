@@ -7,10 +7,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
-  libpng-dev libcli11-dev
+  libpng-dev libcli11-dev zlib1g-dev libgif-dev gettext
   help2man man-db desktop-file-utils appstream lintian file
+  shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   clang clang-format
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
   emscripten chromium
 )
 # The browser test's node and npm: Debian's, unless a node of another

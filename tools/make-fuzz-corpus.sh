@@ -6,11 +6,13 @@
 #   tools/make-fuzz-corpus.sh [BUILD]    (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+top=$PWD
+build=$(realpath "${1:-build}")
 disks=${1:-build}/disks
 [ -d "$disks/program" ] || { echo "make-fuzz-corpus: no disks in $disks (build first)" >&2; exit 1; }
 corpus=fuzz/corpus
 rm -rf "$corpus"
-mkdir -p "$corpus"/{fuzz_image_file,fuzz_text_items,fuzz_names,fuzz_script,fuzz_program_disk,fuzz_picture_set,fuzz_script_run}
+mkdir -p "$corpus"/{fuzz_image_file,fuzz_text_items,fuzz_names,fuzz_script,fuzz_program_disk,fuzz_picture_set,fuzz_script_run,fuzz_settings,fuzz_picture_file,fuzz_making_of}
 
 for f in MAIN.PIC MENU.PIC cross.dat xlr.sbr; do cp "$disks/program/$f" "$corpus/fuzz_image_file/$f"; done
 cp "$disks/program/set1.stm" "$disks/addon/NAMES.stm" "$corpus/fuzz_text_items/"
@@ -31,4 +33,26 @@ for f in MAIN.PIC cross.dat MENU.PIC tools.pic yesno.pic xlr.sbr; do
 done
 cp "$disks/program/set1.stm" "$disks/addon/animals.stm" "$disks/addon/toys.stm" \
   "$corpus/fuzz_picture_set/"
+# fuzz_settings: a settings file as a parent writes one, and one saved by
+# an editor that begins it with a byte-order mark. The $HOME is the
+# settings reader's to expand, not the shell's.
+# shellcheck disable=SC2016
+printf '# The classroom computer\nfullscreen = yes\nmute = on\nscale = 3\ndata-disk = ~/Pictures/Class 2b\nprinter = file:$HOME/Prints\n' \
+  >"$corpus/fuzz_settings/classroom"
+printf '\357\273\277addon-disk = "/srv/addon "\r\nexport-palette = 0\r\n' >"$corpus/fuzz_settings/bom"
+# fuzz_picture_file: the thumbnail's width less one, then a saved picture
+# (the title screen is a whole screen, as a saved picture is).
+{ printf '\177'; cat "$disks/program/MAIN.PIC"; } >"$corpus/fuzz_picture_file/MAIN.PIC"
+{ printf '\377'; cat "$disks/program/MENU.PIC"; } >"$corpus/fuzz_picture_file/MENU.PIC"
+# fuzz_making_of: the making-of of the README's drawing, as the program
+# keeps it when docs/screens.script ends (AUTOSAVE), and the inside of a
+# small one (the fuzzer also reads its input as the compressed part).
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/cw-corpus.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+(cd "$scratch" && HOME="$scratch" "$build/crayonwhirligig" --script "$top/docs/screens.script" \
+  --data-disk "$scratch/data" --log "$scratch/events.log" 2>/dev/null)
+cp "$scratch/data/AUTOSAVE.MKO" "$corpus/fuzz_making_of/house.mko"
+printf '\144\003\000\000\310\001\004\005\002\377\377\144\003\007\001\125' >"$corpus/fuzz_making_of/frames"
+# Pauses whose played times once rounded to more than a second's steps.
+echo 'ZLkAAAAAAAAAAAAAAAAAAAAAAAAAAAAIAAAAAAAgAAAAAAAAAAAAAAAAACMAAAAAAAAAAAAAAAAAAAAAAAQAAAAAAAAAAIAAAABfAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAACAAAAAAA/wAAAAAAAAAAAAA=' | base64 -d >"$corpus/fuzz_making_of/uneven-pauses"
 echo "make-fuzz-corpus: wrote $(find "$corpus" -type f | wc -l) seeds into $corpus"

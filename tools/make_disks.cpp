@@ -3,8 +3,10 @@
 //
 //   make_disks DATA OUT [--png DIR]
 //
-// writes OUT/program (the program disk) and OUT/addon (the add-on diskette);
-// with --png also pictures of the screens into DIR, to look at.
+// writes OUT/program (the program disk), OUT/program-LL for every language
+// the program has a catalogue for (the same disk, its screens' words in that
+// language) and OUT/addon (the add-on diskette); with --png also pictures
+// of the screens into DIR, to look at.
 //
 //   make_disks --sheet SET.stm OUT.png [--page N] [--factor N] [--zoom N]
 //
@@ -14,8 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
+#include "platform/catalogue.hpp"
 #include "platform/errors.hpp"
 #include "tools/addon_disk.hpp"
 #include "tools/disk_files.hpp"
@@ -49,6 +54,15 @@ int main(int argc, char** argv) {
     const std::vector<cw::DiskFile> program = cw::programDiskFiles(sources);
     std::filesystem::create_directories(out / "program");
     for (const cw::DiskFile& file : program) writeFile(out / "program" / file.name, file.bytes);
+    for (const cw::BuiltInCatalogue& built : cw::builtInCatalogues()) {
+      std::optional<cw::Catalogue> language = cw::readMoCatalogue(built.moBytes);
+      if (!language) throw std::runtime_error(std::string(built.language) + ": a broken catalogue");
+      const std::filesystem::path disk = out / ("program-" + std::string(built.language));
+      std::filesystem::remove_all(disk);
+      std::filesystem::create_directories(disk);
+      for (const cw::DiskFile& file : cw::programDiskFiles(sources, *language))
+        writeFile(disk / file.name, file.bytes);
+    }
     // Made afresh, so that a set taken off the list leaves no file behind.
     std::filesystem::remove_all(out / "addon");
     std::filesystem::create_directories(out / "addon");

@@ -4,7 +4,12 @@
 # drawing on the pad, the picture menu, the file menu). The title screen is
 # up only while the program loads its files, before it reads any input, so
 # no script step can take it; it is the program disk's MAIN.PIC as the disk
-# generator draws it.
+# generator draws it. docs/drawing.gif is the drawing's making-of, as
+# --export writes it.
+#
+# docs/screenshots/ holds the same screens at full size for a software
+# centre (1600 by 1200, the screen's 4:3 shape, each pixel a 5 by 6 block),
+# ready for the metainfo once the program has a web site (CW_WEBSITE).
 #
 #   tools/readme-pictures.sh [BUILD]           write them into docs/
 #   tools/readme-pictures.sh --check [BUILD]   fail when one differs from docs/
@@ -33,23 +38,44 @@ if ! (cd "$work" && HOME="$work/home" "$build/crayonwhirligig" --script "$top/do
 fi
 "$build/make_disks" "$top/data" "$work/disks" --png "$work/previews" >/dev/null
 cp "$work/previews/title.png" "$work/docs/title.png"
+mkdir -p "$work/docs/screenshots"
+for name in "${pictures[@]}"; do
+  convert "$work/docs/$name.png" -sample 1600x1200! -strip "$work/docs/screenshots/$name.png"
+done
+
+# How the house was drawn: the making-of the program kept with AUTOSAVE when
+# the script ended, as --export plays it. The same run gives the same file,
+# byte for byte, so it is compared whole.
+"$build/crayonwhirligig" --export "$work/export" --data-disk "$work/data" >/dev/null
+cp "$work/export/AUTOSAVE.gif" "$work/docs/drawing.gif"
 
 if [ "$mode" = "write" ]; then
-  for name in "${pictures[@]}"; do cp "$work/docs/$name.png" "docs/$name.png"; done
-  echo "readme-pictures: wrote docs/{$(IFS=,; echo "${pictures[*]}")}.png; look at them before committing"
+  mkdir -p docs/screenshots
+  for name in "${pictures[@]}"; do
+    cp "$work/docs/$name.png" "docs/$name.png"
+    cp "$work/docs/screenshots/$name.png" "docs/screenshots/$name.png"
+  done
+  cp "$work/docs/drawing.gif" docs/drawing.gif
+  echo "readme-pictures: wrote docs/{,screenshots/}{$(IFS=,; echo "${pictures[*]}")}.png and docs/drawing.gif; look at them before committing"
   exit 0
 fi
 
 stale=0
 for name in "${pictures[@]}"; do
-  if [ ! -f "docs/$name.png" ]; then
-    echo "readme-pictures: docs/$name.png is missing" >&2
-    stale=1
-  elif ! differing=$(compare -metric AE "docs/$name.png" "$work/docs/$name.png" null: 2>&1); then
-    echo "readme-pictures: docs/$name.png is not what the program draws now ($differing pixels differ)" >&2
-    stale=1
-  fi
+  for picture in "$name.png" "screenshots/$name.png"; do
+    if [ ! -f "docs/$picture" ]; then
+      echo "readme-pictures: docs/$picture is missing" >&2
+      stale=1
+    elif ! differing=$(compare -metric AE "docs/$picture" "$work/docs/$picture" null: 2>&1); then
+      echo "readme-pictures: docs/$picture is not what the program draws now ($differing pixels differ)" >&2
+      stale=1
+    fi
+  done
 done
+if ! cmp -s docs/drawing.gif "$work/docs/drawing.gif"; then
+  echo "readme-pictures: docs/drawing.gif is not what the program makes now" >&2
+  stale=1
+fi
 if [ "$stale" -ne 0 ]; then
   echo "readme-pictures: run tools/readme-pictures.sh, look at the pictures, and commit them" >&2
   exit 1

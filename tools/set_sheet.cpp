@@ -10,6 +10,7 @@
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
 #include "platform/macro.hpp"
+#include "platform/outside_text.hpp"
 #include "platform/palette.hpp"
 #include "platform/png.hpp"
 #include "platform/text.hpp"
@@ -20,10 +21,6 @@ namespace cw {
 namespace {
 
 // ---- Reading and checking --------------------------------------------------
-
-constexpr char kEndOfFileMark = '\x1a';
-
-bool endsItem(char c) { return c == ',' || c == '\r' || c == '\n' || c == kEndOfFileMark; }
 
 // CR LF, CR and LF each end one line.
 int lineAt(std::string_view bytes, std::size_t at) {
@@ -37,14 +34,6 @@ int lineAt(std::string_view bytes, std::size_t at) {
 std::size_t firstAfterSeparators(std::string_view bytes, std::size_t at) {
   while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\r' || bytes[at] == '\n')) ++at;
   return at;
-}
-
-// How long the item starting here is before the reader cuts it.
-std::size_t rawItemLength(std::string_view bytes, std::size_t start) {
-  std::size_t end = start;
-  while (end < bytes.size() && !endsItem(bytes[end])) ++end;
-  while (end > start && bytes[end - 1] == ' ') --end;
-  return end - start;
 }
 
 // ---- The sheet's picture, in pixel values ----------------------------------
@@ -287,14 +276,16 @@ bool writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
 }  // namespace
 
 std::vector<SetItem> readSetItems(std::string_view fileBytes) {
-  OpenTextFile file{"set", std::string(fileBytes), 0};
+  // As the program opens it: a byte-order mark is no part of the first item.
+  const std::size_t first = fileBytes.size() - withoutByteOrderMark(fileBytes).size();
+  OpenTextFile file{"set", std::string(fileBytes), first};
   std::vector<SetItem> items;
   while (!atEndOfText(file)) {
     const std::size_t start = firstAfterSeparators(file.bytes, file.position);
     SetItem item;
     item.line = lineAt(file.bytes, start);
-    item.cutShort = file.bytes[start] != '"' && rawItemLength(file.bytes, start) > 255;
     item.picture = readTextItem(file);
+    item.cutShort = file.lastItemCut;
     items.push_back(std::move(item));
   }
   return items;

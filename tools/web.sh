@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program for the browser into build-web/site/: index.html, its
-# icon, the program (.js and .wasm) and the disks (.data). Any web server
+# icons and web app manifest, the service worker that keeps the site
+# offline, the program (.js and .wasm) and the disks (.data). Any web server
 # can serve that folder as it is.
 #
 #   tools/web.sh            build the site
@@ -36,7 +37,7 @@ if [ -z "${CW_NATIVE_BUILD:-}" ]; then
   cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCW_WITH_SDL=OFF \
     -DCW_WITH_TESTS=OFF -DCW_WITH_BENCH=OFF -DCW_SANITIZE=OFF -DCW_FUZZ=OFF >/dev/null
 fi
-ninja -C "$native" -j"$jobs" disks crayonwhirligig >/dev/null
+ninja -C "$native" -j"$jobs" disks crayonwhirligig desktop/icons/stamp >/dev/null
 
 echo "web: the program (emscripten build in build-web/wasm)"
 emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
@@ -47,8 +48,16 @@ ninja -C build-web/wasm -j"$jobs"
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp platform/web/page/index.html platform/web/page/icon.svg "$site"/
+cp platform/web/page/index.html platform/web/page/icon.svg platform/web/page/manifest.webmanifest "$site"/
 cp build-web/wasm/crayonwhirligig.{js,wasm,data} "$site"/
+# The install icons, drawn from the program's star as the desktop's are.
+icons="$native/desktop/icons"
+cp "$icons/128x128/apps/"*.png "$site/icon-128.png"
+cp "$icons/256x256/apps/"*.png "$site/icon-256.png"
+# The service worker carries the site's version: a new site is a new worker,
+# which replaces the cached files on the next visit.
+version=$(cd "$site" && cat -- * | sha256sum | cut -c1-16)
+sed "s/@SITE_VERSION@/$version/" platform/web/page/sw.js >"$site/sw.js"
 echo "web: the site is in $site ($(du -sk "$site" | cut -f1) kB)"
 
 if $serve; then

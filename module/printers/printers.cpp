@@ -1,4 +1,5 @@
 #include "module/printers/printers.hpp"
+#include "platform/catalogue.hpp"
 
 #include <fcntl.h>
 #include <stdlib.h>  // mkstemps
@@ -20,6 +21,13 @@ constexpr std::string_view kPrintPrefix = "print-";
 constexpr std::string_view kPrintSuffix = ".png";
 
 std::string errnoText(int error) { return std::strerror(error); }
+
+// "10 seconds", "0.25 seconds".
+std::string secondsText(std::chrono::milliseconds time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g seconds", static_cast<double>(time.count()) / 1000.0);
+  return text;
+}
 
 // The number of a print's file name ("print-0012.png" -> 12), or 0.
 long printNumber(const std::string& name) {
@@ -51,7 +59,7 @@ std::string printName(long number) {
 
 [[noreturn]] void failToKeep(int error, const std::filesystem::path& path) {
   const bool full = error == ENOSPC || error == EDQUOT;
-  throw PrintFailure{full ? "Prints folder full," : "Print not kept,",
+  throw PrintFailure{full ? N_("Prints folder full,") : N_("Print not kept,"),
                      path.string() + ": " + errnoText(error)};
 }
 
@@ -76,6 +84,15 @@ void writeNewFile(int fd, const std::filesystem::path& path, std::span<const std
   }
 }
 
+// Makes the new file's name durable, as the data already is; a failure
+// here loses nothing written, so it is not reported.
+void syncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 // A page file for lp to read, removed when the print is done.
 struct PageFile {
   std::string path;
@@ -93,11 +110,11 @@ std::vector<std::uint8_t> pagePng(const PageImage& page) {
     rgb.rgb[3 * i] = rgb.rgb[3 * i + 1] = rgb.rgb[3 * i + 2] = shade;
   }
   std::vector<std::uint8_t> png = encodePng(rgb, kSquarePixels);
-  if (png.empty()) throw PrintFailure{"Printer trouble,", "the page could not be made a PNG"};
+  if (png.empty()) throw PrintFailure{N_("Printer trouble,"), "the page could not be made a PNG"};
   return png;
 }
 
-std::string FilePrinter::print(const PageImage& page) {
+std::string FilePrinter::print(const PageImage& page, const WhileWaiting&) {
   const std::vector<std::uint8_t> png = pagePng(page);
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
@@ -109,8 +126,16 @@ std::string FilePrinter::print(const PageImage& page) {
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) failToKeep(errno, path);
     writeNewFile(fd, path, png);
+    syncFolder(folder_);
     return path.string();
   }
+}
+
+// The whole path, which a parent can find from anywhere.
+std::string FilePrinter::folderForLater() const {
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(folder_, ec);
+  return (ec ? folder_ : whole).lexically_normal().string();
 }
 
 std::vector<std::string> LpPrinter::arguments(const std::string& destination,
@@ -122,7 +147,7 @@ std::vector<std::string> LpPrinter::arguments(const std::string& destination,
   return args;
 }
 
-std::string LpPrinter::print(const PageImage& image) {
+std::string LpPrinter::print(const PageImage& image, const WhileWaiting& whileWaiting) {
   PageFile page;
   std::error_code noTemp;
   std::filesystem::path folder = std::filesystem::temp_directory_path(noTemp);
@@ -134,16 +159,17 @@ std::string LpPrinter::print(const PageImage& image) {
   writeNewFile(fd, pattern, pagePng(image));
 
   const std::string where = destination_.empty() ? "lp" : "lp:" + destination_;
-  const CommandResult run = runCommand(arguments(destination_, page.path), kTimeout);
+  const CommandResult run =
+      runCommand(arguments(destination_, page.path), timeout_, {}, whileWaiting);
   if (!run.started) {
-    throw PrintFailure{"No printer here,", "cannot run lp: " + errnoText(run.startError)};
+    throw PrintFailure{N_("No printer here,"), "cannot run lp: " + errnoText(run.startError)};
   }
   if (run.timedOut) {
-    throw PrintFailure{"Printer trouble,", "lp did not finish within 60 seconds"};
+    throw PrintFailure{N_("Printer trouble,"), "lp did not finish within " + secondsText(timeout_)};
   }
   if (run.exitStatus != 0) {
     std::string said = run.output.substr(0, run.output.find('\n'));
-    throw PrintFailure{"Printer trouble,",
+    throw PrintFailure{N_("Printer trouble,"),
                        "lp " +
                            std::string(run.exitStatus < 0 ? "was killed"
                                                           : "exited with status " +
@@ -153,17 +179,56 @@ std::string LpPrinter::print(const PageImage& image) {
   return where;
 }
 
-std::optional<std::string> systemDefaultPrinter() {
-  // In the C locale lpstat says "system default destination: NAME".
-  const CommandResult run = runCommand({"lpstat", "-d"}, std::chrono::seconds(5), {"LC_ALL=C"});
-  if (!run.succeeded()) return std::nullopt;
+namespace {
+// In the C locale lpstat says "system default destination: NAME".
+const std::vector<std::string> kLpstatArguments = {"lpstat", "-d"};
+const std::vector<std::string> kLpstatEnvironment = {"LC_ALL=C"};
+}  // namespace
+
+std::optional<std::string> defaultPrinterIn(const std::string& lpstatOutput) {
   constexpr std::string_view kSays = "system default destination: ";
-  const std::size_t at = run.output.find(kSays);
+  const std::size_t at = lpstatOutput.find(kSays);
   if (at == std::string::npos) return std::nullopt;
-  std::string name = run.output.substr(at + kSays.size());
+  std::string name = lpstatOutput.substr(at + kSays.size());
   name = name.substr(0, name.find_first_of("\r\n"));
   if (name.empty()) return std::nullopt;
   return name;
+}
+
+std::optional<std::string> systemDefaultPrinter() {
+  const CommandResult run = runCommand(kLpstatArguments, kDefaultPrinterLimit, kLpstatEnvironment);
+  if (!run.succeeded()) return std::nullopt;
+  return defaultPrinterIn(run.output);
+}
+
+AutoPrinter::AutoPrinter(std::filesystem::path printsFolder, std::chrono::milliseconds limit)
+    : printsFolder_(std::move(printsFolder)),
+      limit_(limit),
+      lpstat_(std::make_unique<RunningCommand>(kLpstatArguments, kLpstatEnvironment)) {}
+
+void AutoPrinter::choose(const WhileWaiting& whileWaiting) {
+  const CommandResult& run = waitForCommand(*lpstat_, lpstat_->startedAt() + limit_, whileWaiting);
+  const std::optional<std::string> printer =
+      run.succeeded() ? defaultPrinterIn(run.output) : std::nullopt;
+  if (printer) {
+    std::cerr << "crayonwhirligig: prints go to the printer " << *printer << '\n';
+    chosen_ = std::make_unique<LpPrinter>();
+  } else {
+    std::cerr << "crayonwhirligig: "
+              << (run.timedOut ? "lpstat did not answer" : "no default printer")
+              << "; prints are kept in " << printsFolder_.string() << '\n';
+    chosen_ = std::make_unique<FilePrinter>(printsFolder_);
+  }
+  lpstat_.reset();
+}
+
+std::string AutoPrinter::print(const PageImage& page, const WhileWaiting& whileWaiting) {
+  if (!chosen_) choose(whileWaiting);
+  return chosen_->print(page, whileWaiting);
+}
+
+std::string AutoPrinter::folderForLater() const {
+  return chosen_ ? chosen_->folderForLater() : std::string();
 }
 
 std::filesystem::path printsFolderBeside(const std::filesystem::path& dataDisk) {
@@ -174,14 +239,10 @@ std::filesystem::path printsFolderBeside(const std::filesystem::path& dataDisk) 
 
 std::unique_ptr<PrinterBackend> makePrinter(const PrinterChoice& choice,
                                             const std::filesystem::path& dataDisk) {
-  PrinterChoice chosen = choice;
-  if (chosen.kind == PrinterChoice::Kind::Auto) {
-    if (const auto printer = systemDefaultPrinter()) {
-      std::cerr << "crayonwhirligig: prints go to the printer " << *printer << '\n';
-      return std::make_unique<LpPrinter>();
-    }
-    chosen = {PrinterChoice::Kind::File, printsFolderBeside(dataDisk).string()};
+  if (choice.kind == PrinterChoice::Kind::Auto) {
+    return std::make_unique<AutoPrinter>(printsFolderBeside(dataDisk));
   }
+  const PrinterChoice& chosen = choice;
   if (chosen.kind == PrinterChoice::Kind::Lp) {
     std::cerr << "crayonwhirligig: prints go to the printer "
               << (chosen.argument.empty() ? "lp's default" : chosen.argument) << '\n';

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "module/printer.hpp"
+#include "module/printers/run_command.hpp"
 
 namespace cw {
 
@@ -22,7 +23,8 @@ std::vector<std::uint8_t> pagePng(const PageImage& page);
 class FilePrinter final : public PrinterBackend {
  public:
   explicit FilePrinter(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  std::string print(const PageImage& page) override;
+  std::string print(const PageImage& page, const WhileWaiting& whileWaiting = {}) override;
+  std::string folderForLater() const override;
 
  private:
   std::filesystem::path folder_;
@@ -31,29 +33,57 @@ class FilePrinter final : public PrinterBackend {
 class LpPrinter final : public PrinterBackend {
  public:
   // An empty destination is the system's default printer.
-  explicit LpPrinter(std::string destination = {}) : destination_(std::move(destination)) {}
-  std::string print(const PageImage& page) override;
+  explicit LpPrinter(std::string destination = {},
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10))
+      : destination_(std::move(destination)), timeout_(timeout) {}
+  std::string print(const PageImage& page, const WhileWaiting& whileWaiting = {}) override;
 
   // The argument list `lp` is started with for the page file.
   static std::vector<std::string> arguments(const std::string& destination,
                                             const std::string& pageFile);
-  // How long the spooler may take to accept a page before it counts as failed.
-  static constexpr std::chrono::seconds kTimeout{60};
 
  private:
   std::string destination_;
+  // How long the spooler may take to accept a page before it counts as
+  // failed: a spooler that answers takes well under a second, and a child
+  // does not wait longer than some seconds for "Printer trouble".
+  std::chrono::milliseconds timeout_;
 };
 
 // The system's default printer as `lpstat -d` names it; nullopt when there
-// is none or no lpstat.
+// is none, no lpstat, or no answer within kDefaultPrinterLimit.
 std::optional<std::string> systemDefaultPrinter();
+constexpr std::chrono::seconds kDefaultPrinterLimit{3};
+// The printer named in what `lpstat -d` said in the C locale.
+std::optional<std::string> defaultPrinterIn(const std::string& lpstatOutput);
+
+// `auto`: the system's default printer if it has one, else PNG files in the
+// prints folder. `lpstat -d` is asked in the background as the backend is
+// made, so that a print server that does not answer never holds up the
+// start; the first print takes its answer, waiting (and answering the
+// window) for what is left of kDefaultPrinterLimit, and gives it up after.
+class AutoPrinter final : public PrinterBackend {
+ public:
+  explicit AutoPrinter(std::filesystem::path printsFolder,
+                       std::chrono::milliseconds limit = kDefaultPrinterLimit);
+  std::string print(const PageImage& page, const WhileWaiting& whileWaiting = {}) override;
+  std::string folderForLater() const override;
+
+ private:
+  void choose(const WhileWaiting& whileWaiting);
+
+  std::filesystem::path printsFolder_;
+  std::chrono::milliseconds limit_;
+  std::unique_ptr<RunningCommand> lpstat_;
+  std::unique_ptr<PrinterBackend> chosen_;
+};
 
 // Where `auto` keeps its prints when there is no printer: a folder beside
 // the data disk, named after it ("Crayonwhirligig" -> "Crayonwhirligig prints").
 std::filesystem::path printsFolderBeside(const std::filesystem::path& dataDisk);
 
-// The backend a choice names; `auto` asks the system whether it has a
-// default printer. Says on standard error where the prints will go.
+// The backend a choice names. Says on standard error where the prints will
+// go (`auto`: once it knows, at the first print).
 std::unique_ptr<PrinterBackend> makePrinter(const PrinterChoice& choice,
                                             const std::filesystem::path& dataDisk);
 

@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 extern char** environ;
@@ -18,6 +18,10 @@ namespace cw {
 namespace {
 
 constexpr std::size_t kMaxOutput = 4096;
+// How long one look waits for output or the end: short while the program
+// answers its window between looks, longer when nothing else is to be done.
+constexpr std::chrono::milliseconds kLookWhileAnswering{5};
+constexpr std::chrono::milliseconds kLookAlone{50};
 
 // The parent's environment with the given variables added or replaced.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& changes) {
@@ -40,93 +44,176 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return out;
 }
 
-struct Pipe {
-  int read = -1, write = -1;
-  ~Pipe() {
-    if (read >= 0) ::close(read);
-    if (write >= 0) ::close(write);
+// The spawn's settings: a process group of its own (pgid = its pid), no
+// blocked signals, and SIGPIPE at its default whatever we ignore.
+struct SpawnSettings {
+  posix_spawn_file_actions_t actions{};
+  posix_spawnattr_t attributes{};
+  SpawnSettings(int outputFd) {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(
+        &attributes,
+        static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
   }
+  ~SpawnSettings() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
 };
 
-// Reads the child's output until it closes it or the time is up.
-bool collectOutput(int fd, std::chrono::steady_clock::time_point deadline, std::string& output) {
-  std::array<char, 1024> buffer{};
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return ready == 0 ? false : true;
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return true;
-    const std::size_t room = kMaxOutput - std::min(kMaxOutput, output.size());
-    output.append(buffer.data(), std::min(room, static_cast<std::size_t>(n)));
-  }
-}
-
-// Waits for the child's end until the deadline, then kills it: a child
-// that closed its output but goes on must not hang the program either.
-int waitForExit(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& timedOut) {
-  int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, &status, timedOut ? 0 : WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return -1;
-    if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
-      timedOut = true;
-      ::kill(pid, SIGKILL);
-    } else if (done == 0) {
-      ::usleep(2000);
-    }
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int statusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
 
 }  // namespace
 
-CommandResult runCommand(const std::vector<std::string>& arguments,
-                         std::chrono::milliseconds timeout,
-                         const std::vector<std::string>& environment) {
-  CommandResult result;
-  if (arguments.empty()) return result;
+RunningCommand::RunningCommand(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environment) {
+  if (arguments.empty()) return;
   std::vector<std::string> args = arguments;
   std::vector<std::string> env = childEnvironment(environment);
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
 
-  Pipe out;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    result.startError = errno;
-    return result;
+    result_.startError = errno;
+    return;
   }
-  out.read = fds[0];
-  out.write = fds[1];
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write, 1);
-  posix_spawn_file_actions_adddup2(&actions, out.write, 2);
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(std::exchange(out.write, -1));
+  int spawned = 0;
+  {
+    SpawnSettings settings(fds[1]);
+    spawned = ::posix_spawnp(&pid, argv[0], &settings.actions, &settings.attributes, argv.data(),
+                             envp.data());
+  }
+  ::close(fds[1]);
   if (spawned != 0) {
-    result.startError = spawned;
-    return result;
+    ::close(fds[0]);
+    result_.startError = spawned;
+    return;
   }
-  result.started = true;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  if (!collectOutput(out.read, deadline, result.output)) {
-    result.timedOut = true;
-    ::kill(pid, SIGKILL);
+  ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  output_ = fds[0];
+  pid_ = pid;
+  result_.started = true;
+  startedAt_ = std::chrono::steady_clock::now();
+}
+
+RunningCommand::~RunningCommand() {
+  if (running()) giveUp();
+  if (output_ >= 0) ::close(output_);
+}
+
+// Takes what waits in the pipe, after waiting at most `waitMs` for it;
+// past 4 KiB it is read and dropped, so that the command never blocks on
+// a full pipe.
+void RunningCommand::readOutput(int waitMs) {
+  if (output_ < 0) {
+    if (waitMs > 0) ::poll(nullptr, 0, waitMs);  // nothing to wait on but the time
+    return;
   }
-  result.exitStatus = waitForExit(pid, deadline, result.timedOut);
-  return result;
+  pollfd p{output_, POLLIN, 0};
+  if (::poll(&p, 1, waitMs) <= 0) return;
+  std::array<char, 1024> buffer{};
+  // A command that writes without end still leaves time for the next look.
+  for (int reads = 0; reads < 64; ++reads) {
+    const ssize_t n = ::read(output_, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;  // EAGAIN: all there was
+    if (n == 0) {
+      ::close(std::exchange(output_, -1));
+      return;
+    }
+    const std::size_t room = kMaxOutput - std::min(kMaxOutput, result_.output.size());
+    result_.output.append(buffer.data(), std::min(room, static_cast<std::size_t>(n)));
+  }
+}
+
+// While the command is not yet reaped its process group cannot belong to
+// anyone else, so the group is ended before the command is waited for.
+// The command itself is killed too, should its group be gone (it left it
+// for a session of its own), so that the wait for it always ends.
+void RunningCommand::endGroup() {
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+}
+
+bool RunningCommand::check(std::chrono::milliseconds atMost) {
+  if (!running()) return true;
+  siginfo_t info{};
+  const auto ended = [&] {
+    info.si_pid = 0;
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_;
+  };
+  if (!ended()) readOutput(static_cast<int>(std::max<std::int64_t>(0, atMost.count())));
+  if (!ended()) return false;
+  readOutput(0);
+  // Whatever it left behind in its group (a helper holding the pipe) goes
+  // with it.
+  endGroup();
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  result_.exitStatus = statusOf(status);
+  ended_ = true;
+  return true;
+}
+
+void RunningCommand::giveUp() {
+  if (!running()) return;
+  endGroup();
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  readOutput(0);
+  result_.exitStatus = statusOf(status);
+  result_.timedOut = true;
+  ended_ = true;
+}
+
+const CommandResult& waitForCommand(RunningCommand& command,
+                                    std::chrono::steady_clock::time_point deadline,
+                                    const WhileWaiting& whileWaiting) {
+  using std::chrono::steady_clock;
+  const auto look = whileWaiting ? kLookWhileAnswering : kLookAlone;
+  auto last = steady_clock::now();
+  // A command that has ended counts, however long ago: the deadline only
+  // cuts a wait short.
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (command.check(std::clamp(left, std::chrono::milliseconds(0), look))) break;
+    const auto after = steady_clock::now();
+    if (after >= deadline) {
+      command.giveUp();
+      break;
+    }
+    if (whileWaiting) {
+      whileWaiting(after - last);
+      last = after;
+    }
+  }
+  return command.result();
+}
+
+CommandResult runCommand(const std::vector<std::string>& arguments,
+                         std::chrono::milliseconds timeout,
+                         const std::vector<std::string>& environment,
+                         const WhileWaiting& whileWaiting) {
+  RunningCommand command(arguments, environment);
+  return waitForCommand(command, command.startedAt() + timeout, whileWaiting);
 }
 
 }  // namespace cw

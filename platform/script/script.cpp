@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+#include "platform/outside_text.hpp"
+
 namespace cw {
 
 namespace {
@@ -88,7 +90,7 @@ std::vector<Token> tokenize(std::string_view line, int lineNumber) {
   }
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // Parses a whole decimal integer, optionally negative, or nothing.
 std::optional<std::int64_t> parseInteger(std::string_view text) {
@@ -165,7 +167,7 @@ Step parseStep(std::string_view verb, const std::vector<Token>& args, int lineNu
   const auto expectArgs = [&](std::size_t count, const char* what) {
     if (args.size() < count) throw ScriptError(lineNumber, std::string(verb) + " needs " + what);
     if (args.size() > count) {
-      throw ScriptError(lineNumber, "unexpected " + quoted(args[count].text) + " after " +
+      throw ScriptError(lineNumber, "unexpected " + inQuotes(args[count].text) + " after " +
                                         std::string(verb) + " (quote text with blanks)");
     }
   };
@@ -174,7 +176,7 @@ Step parseStep(std::string_view verb, const std::vector<Token>& args, int lineNu
     expectArgs(1, "a number of milliseconds");
     const auto ns = parseMilliseconds(args[0].text);
     if (!ns)
-      throw ScriptError(lineNumber, quoted(args[0].text) + " is not a number of milliseconds");
+      throw ScriptError(lineNumber, inQuotes(args[0].text) + " is not a number of milliseconds");
     step.wait = *ns;
   } else if (verb == "stick") {
     step.kind = StepKind::Stick;
@@ -204,7 +206,7 @@ Step parseStep(std::string_view verb, const std::vector<Token>& args, int lineNu
     step.kind = StepKind::Quit;
     expectArgs(0, "nothing");
   } else {
-    throw ScriptError(lineNumber, "unknown step " + quoted(verb));
+    throw ScriptError(lineNumber, "unknown step " + inQuotes(verb));
   }
   return step;
 }
@@ -280,12 +282,14 @@ const char* buttonName(Button b) { return b == Button::Bottom ? "bottom" : "top"
 
 }  // namespace
 
+// What a script line holds is quoted back escaped: it may be anything.
 ScriptError::ScriptError(int lineNumber, const std::string& what)
-    : std::runtime_error("line " + std::to_string(lineNumber) + ": " + what),
+    : std::runtime_error("line " + std::to_string(lineNumber) + ": " + printable(what)),
       line(lineNumber),
-      problem(what) {}
+      problem(printable(what)) {}
 
 std::vector<Step> parseScript(std::string_view text) {
+  text = withoutByteOrderMark(text);
   std::vector<Step> steps;
   VirtualNs total = 0;  // the waits so far
   int lineNumber = 0;

@@ -20,29 +20,52 @@
 #include <thread>
 #include <vector>
 
+#include <stdlib.h>  // setenv
+
+#include "platform/input/button_latch.hpp"
+#include "platform/input/frame_diff.hpp"
+#include "platform/input/keyboard_stick.hpp"
+#include "platform/input/pacing.hpp"
+#include "platform/input/stick_first.hpp"
+#include "platform/input/stick_sources.hpp"
+#include "platform/input/touch_gestures.hpp"
 #include "platform/palette.hpp"
-#include "platform/sdl/button_latch.hpp"
-#include "platform/sdl/frame_diff.hpp"
 #include "platform/sdl/key_map.hpp"
-#include "platform/sdl/keyboard_stick.hpp"
-#include "platform/sdl/pacing.hpp"
+#include "platform/sdl/key_names.hpp"
 #include "platform/sdl/session_recorder.hpp"
-#include "platform/sdl/stick_sources.hpp"
-#include "platform/sdl/touch_gestures.hpp"
 #include "platform/sdl/window_geometry.hpp"
 
 namespace cw {
 
 namespace {
 
-using sdl::RealNs;
+using input::RealNs;
 
 constexpr const char* kWindowTitle = "Crayonwhirligig";
+// The build gives the desktop's name for the program (desktop/CMakeLists.txt).
+#ifndef CW_WINDOW_CLASS
+#define CW_WINDOW_CLASS "org.crayonwhirligig.Crayonwhirligig"
+#endif
 
-// SDL turns SIGTERM and Ctrl+C into a close of the window; closing the
-// terminal the program was started from (SIGHUP) must keep the drawing too.
-std::atomic<bool> hangUpSeen{false};
-extern "C" void noteHangUp(int) { hangUpSeen = true; }
+// SIGTERM (the desktop logging out), Ctrl+C and closing the terminal the
+// program was started from (SIGHUP) close the window, keeping the drawing.
+// They are told from the close box because no one is there to read a
+// notice afterwards: such a close is never taken back (reopen).
+std::atomic<bool> closingSignalSeen{false};
+extern "C" void noteWindowClosingSignal(int) { closingSignalSeen = true; }
+
+// A signal ignored from the start stays so: nohup (SIGHUP), a background
+// job of a shell script (SIGINT).
+void closeOnSignals() {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = noteWindowClosingSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
 
 // Input calls come several times a frame; between frames, events are read
 // at most this often, which keeps long work responsive without asking the
@@ -72,59 +95,6 @@ RealNs realNow() {
 
 std::size_t indexOf(Button b) { return b == Button::Bottom ? 0 : 1; }
 
-// Keypad keys with Num Lock off are the cursor keys printed on them.
-sdl::KeyName keypadKeyName(SDL_Keycode code) {
-  using sdl::KeyName;
-  switch (code) {
-    case SDLK_KP_8: return KeyName::Up;
-    case SDLK_KP_2: return KeyName::Down;
-    case SDLK_KP_4: return KeyName::Left;
-    case SDLK_KP_6: return KeyName::Right;
-    case SDLK_KP_7: return KeyName::Home;
-    case SDLK_KP_1: return KeyName::End;
-    case SDLK_KP_9: return KeyName::PageUp;
-    case SDLK_KP_3: return KeyName::PageDown;
-    case SDLK_KP_0: return KeyName::Insert;
-    case SDLK_KP_PERIOD: return KeyName::Delete;
-    default: return KeyName::Other;
-  }
-}
-
-sdl::KeyName keyNameOf(const SDL_Keysym& key) {
-  using sdl::KeyName;
-  switch (key.sym) {
-    case SDLK_RETURN:
-    case SDLK_RETURN2:
-    case SDLK_KP_ENTER: return KeyName::Enter;
-    case SDLK_BACKSPACE: return KeyName::Backspace;
-    case SDLK_ESCAPE: return KeyName::Escape;
-    case SDLK_UP: return KeyName::Up;
-    case SDLK_DOWN: return KeyName::Down;
-    case SDLK_LEFT: return KeyName::Left;
-    case SDLK_RIGHT: return KeyName::Right;
-    case SDLK_HOME: return KeyName::Home;
-    case SDLK_END: return KeyName::End;
-    case SDLK_INSERT: return KeyName::Insert;
-    case SDLK_DELETE: return KeyName::Delete;
-    case SDLK_PAGEUP: return KeyName::PageUp;
-    case SDLK_PAGEDOWN: return KeyName::PageDown;
-    case SDLK_F1: return KeyName::F1;
-    case SDLK_F2: return KeyName::F2;
-    case SDLK_F3: return KeyName::F3;
-    case SDLK_F4: return KeyName::F4;
-    case SDLK_F5: return KeyName::F5;
-    case SDLK_F6: return KeyName::F6;
-    case SDLK_F7: return KeyName::F7;
-    case SDLK_F8: return KeyName::F8;
-    case SDLK_F9: return KeyName::F9;
-    case SDLK_F10: return KeyName::F10;
-    case SDLK_F11: return KeyName::F11;
-    default: break;
-  }
-  if ((key.mod & KMOD_NUM) == 0) return keypadKeyName(key.sym);
-  return KeyName::Other;
-}
-
 // One square wave cycle per 1/800 s: high for the first half, low after.
 std::vector<std::int16_t> beepSamples(int sampleRate) {
   std::vector<std::int16_t> samples(static_cast<std::size_t>(sampleRate) * kBeepMilliseconds /
@@ -140,12 +110,12 @@ std::vector<std::int16_t> beepSamples(int sampleRate) {
   throw std::runtime_error("cannot open the window: " + why);
 }
 
-std::optional<sdl::Arrow> arrowOf(sdl::KeyName key) {
+std::optional<input::Arrow> arrowOf(sdl::KeyName key) {
   switch (key) {
-    case sdl::KeyName::Left: return sdl::Arrow::Left;
-    case sdl::KeyName::Right: return sdl::Arrow::Right;
-    case sdl::KeyName::Up: return sdl::Arrow::Up;
-    case sdl::KeyName::Down: return sdl::Arrow::Down;
+    case sdl::KeyName::Left: return input::Arrow::Left;
+    case sdl::KeyName::Right: return input::Arrow::Right;
+    case sdl::KeyName::Up: return input::Arrow::Up;
+    case sdl::KeyName::Down: return input::Arrow::Down;
     default: return std::nullopt;
   }
 }
@@ -183,6 +153,7 @@ class SdlHost final : public Host {
   void beep(VirtualNs now) override;
   void frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) override;
   void logEvent(VirtualNs now, const std::string& event) override;
+  void showInTitle(const std::string& words) override;
   bool reopen() override;
 
  private:
@@ -197,7 +168,8 @@ class SdlHost final : public Host {
   void handle(const SDL_Event& event);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void handleKey(const SDL_KeyboardEvent& event);
-  void handleArrow(sdl::Arrow arrow, const SDL_KeyboardEvent& event, const sdl::KeyAction& action);
+  void handleArrow(input::Arrow arrow, const SDL_KeyboardEvent& event,
+                   const sdl::KeyAction& action);
   void queueKey(std::string key);
   bool programReadsKeys(std::uint32_t ms) const;
   void advanceKeyboardStick(std::uint32_t ms);
@@ -220,27 +192,31 @@ class SdlHost final : public Host {
 
   void sleepUntilDue(VirtualNs frameAt);
   void show(const ScreenMemory& screen, const Colours& colours);
-  void draw(std::optional<sdl::ScreenRect> area);
+  void draw(std::optional<input::ScreenRect> area);
   void reportFrameStats(bool atExit);
 
   SDL_Window* window_ = nullptr;
+  std::ostream* eventLog_ = nullptr;
+  bool keepFullscreen_ = false;
   SDL_AudioDeviceID audio_ = 0;
   std::vector<std::int16_t> beep_;
 
-  sdl::StickSources stick_;
-  std::array<sdl::ButtonLatch, 2> latches_{};
+  input::StickSources stick_;
+  std::array<input::ButtonLatch, 2> latches_{};
+  input::StickFirst stickFirst_;
   std::array<std::array<bool, static_cast<std::size_t>(Source::Count)>, 2> buttonSources_{};
   std::map<SDL_JoystickID, Gamepad> gamepads_;
   std::map<SDL_JoystickID, Joystick> joysticks_;
-  sdl::TouchGestures touch_;
-  sdl::KeyboardStick keyboardStick_;
+  input::TouchGestures touch_;
+  input::KeyboardStick keyboardStick_;
   std::array<ArrowHold, 4> arrowHolds_{};  // [Arrow]
   std::optional<std::uint32_t> lastKeyPollMs_;
   std::deque<std::string> keys_;
   bool cursorShown_ = true;
   bool closed_ = false;
+  bool closedBySignal_ = false;
 
-  sdl::Pacer pacer_{realNow()};
+  input::Pacer pacer_{realNow()};
   RealNs lastPump_ = 0;
   VirtualNs lastCall_ = 0;  // the latest virtual time the program told us
 
@@ -260,7 +236,8 @@ class SdlHost final : public Host {
   std::int64_t frameCalls_ = 0;
 };
 
-SdlHost::SdlHost(const WindowOptions& options) {
+SdlHost::SdlHost(const WindowOptions& options)
+    : eventLog_(options.eventLog), keepFullscreen_(options.keepFullscreen) {
   const char* stats = std::getenv("CW_FRAME_STATS");
   frameStats_ = stats != nullptr && std::string_view(stats) != "" && std::string_view(stats) != "0";
   try {
@@ -271,13 +248,12 @@ SdlHost::SdlHost(const WindowOptions& options) {
     closeSdl();  // no destructor runs for a host that was never made
     throw;
   }
-  // Started under nohup, the terminal's hang-up was meant not to end us.
-  if (std::signal(SIGHUP, noteHangUp) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
+  closeOnSignals();
   // Gamepads and joysticks are a bonus: without the subsystem the mouse and
   // keys remain.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (!options.mute) openAudio();
-  pacer_ = sdl::Pacer(realNow());
+  pacer_ = input::Pacer(realNow());
 }
 
 SdlHost::~SdlHost() {
@@ -318,11 +294,21 @@ void SdlHost::openVideo(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, kWindowTitle);
+  // SDL names the window's class after the executable unless told; a dock
+  // matches it against the menu entry's StartupWMClass (X11) or its name
+  // (Wayland's app id) to put the window under the program's icon.
+  setenv("SDL_VIDEO_X11_WMCLASS", CW_WINDOW_CLASS, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", CW_WINDOW_CLASS, 0);
   // A finger is read as a finger (touch events), so the mouse events SDL
   // would make from it, and touch events made from the mouse, would count
   // one action twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // The host handles the closing signals itself (closeOnSignals).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Without a working close button the window's close request is ignored;
+  // SIGTERM, Ctrl+C and logging out still end the program (SDL_QUIT).
+  if (!options.closeButton) SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     cannotOpen(std::string(SDL_GetError()) + " (is there a desktop? --script runs without one)");
   }
@@ -344,7 +330,7 @@ void SdlHost::openWindow(const WindowOptions& options) {
   SDL_GetDisplayUsableBounds(0, &desktop);
   const sdl::WindowSize size = sdl::startingWindowSize(options.scale, desktop.w, desktop.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (options.fullscreen || options.keepFullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                              size.h, flags);
   if (window_ == nullptr) cannotOpen(SDL_GetError());
@@ -385,6 +371,7 @@ RawStick SdlHost::readJoystick(VirtualNs now) {
   beforeInput(now);
   advanceKeyboardStick(SDL_GetTicks());
   const RawStick reading = stick_.reading();
+  stickFirst_.stickRead(reading);
   if (recorder_) recorder_->stickRead(now, reading);
   return reading;
 }
@@ -392,7 +379,10 @@ RawStick SdlHost::readJoystick(VirtualNs now) {
 bool SdlHost::buttonDown(Button button, VirtualNs now) {
   beforeInput(now);
   applyTouchButtons(SDL_GetTicks());
-  const bool down = latches_[indexOf(button)].read(SDL_GetTicks());
+  auto& latch = latches_[indexOf(button)];
+  const bool down = button == Button::Bottom
+                        ? stickFirst_.readBottom([&] { return latch.read(SDL_GetTicks()); })
+                        : latch.read(SDL_GetTicks());
   if (recorder_) recorder_->buttonRead(now, button, down);
   return down;
 }
@@ -408,8 +398,8 @@ std::string SdlHost::pollKey(VirtualNs now) {
 }
 
 bool SdlHost::reopen() {
+  if (closedBySignal_) return false;
   closed_ = false;
-  hangUpSeen = false;  // the terminal is gone, but the window can still tell
   return true;
 }
 
@@ -420,12 +410,12 @@ void SdlHost::pumpEvents() {
   const std::uint32_t ms = SDL_GetTicks();
   advanceKeyboardStick(ms);
   applyTouchButtons(ms);
-  if (hangUpSeen) closed_ = true;
+  if (closingSignalSeen) closed_ = closedBySignal_ = true;
 }
 
 void SdlHost::handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT: closed_ = true; break;  // the window's close box, SIGTERM, Ctrl+C
+    case SDL_QUIT: closed_ = true; break;  // the window's close box
     case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: handleKey(event.key); break;
@@ -461,6 +451,11 @@ void SdlHost::handle(const SDL_Event& event) {
 void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: draw(std::nullopt); break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      // Full screen kept: a window manager's own key may have taken it away.
+      if (keepFullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
       // The window surface still holds the picture; send it again.
       SDL_UpdateWindowSurface(window_);
@@ -470,7 +465,14 @@ void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void SdlHost::handleKey(const SDL_KeyboardEvent& event) {
-  const sdl::KeyName name = keyNameOf(event.keysym);
+  // The parent's way out when the close button is a child's no-op: three
+  // keys no child presses by chance, ending the program as a close does.
+  const bool ctrlAlt = (event.keysym.mod & KMOD_CTRL) != 0 && (event.keysym.mod & KMOD_ALT) != 0;
+  if (event.type == SDL_KEYDOWN && event.keysym.sym == SDLK_q && ctrlAlt) {
+    closed_ = true;
+    return;
+  }
+  const sdl::KeyName name = sdl::keyNameOf(event.keysym);
   const sdl::KeyAction action = sdl::keyPressAction(name, event.repeat != 0);
   if (const auto arrow = arrowOf(name)) return handleArrow(*arrow, event, action);
   if (event.type == SDL_KEYUP) {
@@ -480,7 +482,9 @@ void SdlHost::handleKey(const SDL_KeyboardEvent& event) {
   switch (action.kind) {
     case sdl::KeyAction::Kind::Key: queueKey(action.key); break;
     case sdl::KeyAction::Kind::Button: setButton(action.button, Source::Keyboard, true); break;
-    case sdl::KeyAction::Kind::ToggleFullscreen: toggleFullscreen(); break;
+    case sdl::KeyAction::Kind::ToggleFullscreen:
+      if (!keepFullscreen_) toggleFullscreen();
+      break;
     case sdl::KeyAction::Kind::Nothing: break;
   }
 }
@@ -499,13 +503,13 @@ bool SdlHost::programReadsKeys(std::uint32_t ms) const {
 // keys (the title, the calibration screens), moves the keyboard stick; never
 // both, so that arrows held during calibration do not also walk the star
 // off once the menu is up.
-void SdlHost::handleArrow(sdl::Arrow arrow, const SDL_KeyboardEvent& event,
+void SdlHost::handleArrow(input::Arrow arrow, const SDL_KeyboardEvent& event,
                           const sdl::KeyAction& action) {
   ArrowHold& hold = arrowHolds_[static_cast<std::size_t>(arrow)];
   if (event.type == SDL_KEYUP) {
     if (hold == ArrowHold::ToStick) {
       keyboardStick_.release(arrow, event.timestamp);
-      stick_.moved(sdl::kKeyboardStick, keyboardStick_.reading());
+      stick_.moved(input::kKeyboardStick, keyboardStick_.reading());
     }
     hold = ArrowHold::None;
     return;
@@ -514,9 +518,9 @@ void SdlHost::handleArrow(sdl::Arrow arrow, const SDL_KeyboardEvent& event,
     hold = programReadsKeys(event.timestamp) ? ArrowHold::ToProgram : ArrowHold::ToStick;
     if (hold == ArrowHold::ToStick) {
       // It takes over where the star is, in whatever device's units.
-      if (!stick_.steering(sdl::kKeyboardStick)) keyboardStick_.placeAt(stick_.reading());
+      if (!stick_.steering(input::kKeyboardStick)) keyboardStick_.placeAt(stick_.reading());
       keyboardStick_.press(arrow, event.timestamp);
-      stick_.moved(sdl::kKeyboardStick, keyboardStick_.reading());
+      stick_.moved(input::kKeyboardStick, keyboardStick_.reading());
     }
   }
   if (hold == ArrowHold::ToProgram) queueKey(action.key);  // the press and its repeats
@@ -525,14 +529,14 @@ void SdlHost::handleArrow(sdl::Arrow arrow, const SDL_KeyboardEvent& event,
 void SdlHost::advanceKeyboardStick(std::uint32_t ms) {
   if (!keyboardStick_.held()) return;
   keyboardStick_.advance(ms);
-  stick_.moved(sdl::kKeyboardStick, keyboardStick_.reading());
+  stick_.moved(input::kKeyboardStick, keyboardStick_.reading());
 }
 
 void SdlHost::handleMouseAt(int x, int y) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   const sdl::PixelRect picture = sdl::letterbox(w, h);
-  stick_.moved(sdl::kMouse, sdl::windowToScreen(x, y, picture));
+  stick_.moved(input::kMouse, sdl::windowToScreen(x, y, picture));
   // The star is the pointer over the picture; over the bars the desktop's
   // own pointer shows where the mouse is.
   const bool showCursor = !sdl::insidePicture(x, y, picture);
@@ -551,8 +555,14 @@ void SdlHost::handleMouseButton(const SDL_MouseButtonEvent& event) {
 
 void SdlHost::setButton(Button button, Source source, bool down) {
   auto& sources = buttonSources_[indexOf(button)];
+  auto anyOf = [&] {
+    return std::any_of(sources.begin(), sources.end(), [](bool d) { return d; });
+  };
+  const bool wasDown = anyOf();
   sources[static_cast<std::size_t>(source)] = down;
-  const bool anyDown = std::any_of(sources.begin(), sources.end(), [](bool d) { return d; });
+  const bool anyDown = anyOf();
+  if (button == Button::Bottom && anyDown != wasDown)
+    stickFirst_.bottomChanged(anyDown, stick_.reading());
   latches_[indexOf(button)].set(anyDown, SDL_GetTicks());
 }
 
@@ -573,7 +583,7 @@ void SdlHost::handleGamepadRemoved(SDL_JoystickID id) {
   SDL_GameControllerClose(found->second.controller);
   gamepads_.erase(found);
   setGamepadButtons();  // a gamepad pulled out lets its buttons go
-  stick_.unplugged(sdl::gamepadDevice(id));
+  stick_.unplugged(input::gamepadDevice(id));
 }
 
 void SdlHost::handleGamepadAxis(const SDL_ControllerAxisEvent& event) {
@@ -587,7 +597,7 @@ void SdlHost::handleGamepadAxis(const SDL_ControllerAxisEvent& event) {
   } else {
     return;
   }
-  stick_.moved(sdl::gamepadDevice(event.which),
+  stick_.moved(input::gamepadDevice(event.which),
                {sdl::axisToScreen(pad.x, kScreenWidth), sdl::axisToScreen(pad.y, kScreenHeight)});
 }
 
@@ -628,7 +638,7 @@ void SdlHost::handleJoystickRemoved(SDL_JoystickID id) {
   SDL_JoystickClose(found->second.joystick);
   joysticks_.erase(found);
   setJoystickButtons();
-  stick_.unplugged(sdl::joystickDevice(id));
+  stick_.unplugged(input::joystickDevice(id));
 }
 
 void SdlHost::handleJoystickAxis(const SDL_JoyAxisEvent& event) {
@@ -642,7 +652,7 @@ void SdlHost::handleJoystickAxis(const SDL_JoyAxisEvent& event) {
   } else {
     return;
   }
-  stick_.moved(sdl::joystickDevice(event.which),
+  stick_.moved(input::joystickDevice(event.which),
                {sdl::axisToJoystick(stick.x), sdl::axisToJoystick(stick.y)});
 }
 
@@ -670,7 +680,7 @@ void SdlHost::handleFinger(const SDL_TouchFingerEvent& event) {
   if (type == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE || type == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE) {
     return;
   }
-  const sdl::FingerId finger{event.touchId, event.fingerId};
+  const input::FingerId finger{event.touchId, event.fingerId};
   if (event.type == SDL_FINGERDOWN) touch_.fingerDown(finger, event.timestamp);
   if (touch_.steers(finger)) {
     // x and y are fractions of the window; the mouse's letterbox applies.
@@ -678,7 +688,7 @@ void SdlHost::handleFinger(const SDL_TouchFingerEvent& event) {
     SDL_GetWindowSize(window_, &w, &h);
     const int x = static_cast<int>(std::floor(event.x * static_cast<float>(w)));
     const int y = static_cast<int>(std::floor(event.y * static_cast<float>(h)));
-    stick_.moved(sdl::kTouch, sdl::windowToScreen(x, y, sdl::letterbox(w, h)));
+    stick_.moved(input::kTouch, sdl::windowToScreen(x, y, sdl::letterbox(w, h)));
   }
   if (event.type == SDL_FINGERUP) touch_.fingerUp(finger, event.timestamp);
   applyTouchButtons(event.timestamp);
@@ -686,7 +696,7 @@ void SdlHost::handleFinger(const SDL_TouchFingerEvent& event) {
 
 void SdlHost::applyTouchButtons(std::uint32_t ms) {
   touch_.tick(ms);
-  for (const sdl::ButtonChange& change : touch_.takeChanges()) {
+  for (const input::ButtonChange& change : touch_.takeChanges()) {
     setButton(change.button, Source::Touch, change.down);
   }
 }
@@ -708,12 +718,17 @@ void SdlHost::beep(VirtualNs) {
 }
 
 void SdlHost::logEvent(VirtualNs now, const std::string& event) {
+  if (eventLog_ == nullptr) return;
   // One event a line, as the script host writes them.
   std::string line = event;
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  std::cerr << now / 1'000'000 << ' ' << line << '\n' << std::flush;
+  *eventLog_ << now / 1'000'000 << ' ' << line << '\n' << std::flush;
+}
+
+void SdlHost::showInTitle(const std::string& words) {
+  SDL_SetWindowTitle(window_, (std::string(kWindowTitle) + ": " + words).c_str());
 }
 
 // ---- display and pacing -----------------------------------------------------
@@ -745,13 +760,13 @@ void SdlHost::sleepUntilDue(VirtualNs frameAt) {
 }
 
 void SdlHost::show(const ScreenMemory& screen, const Colours& colours) {
-  std::optional<sdl::ScreenRect> area;
+  std::optional<input::ScreenRect> area;
   const bool sameColours =
       colours.background == shownColours_.background && colours.palette == shownColours_.palette;
   if (!anythingShown_ || !sameColours) {
-    area = sdl::ScreenRect{};
+    area = input::ScreenRect{};
   } else {
-    area = sdl::changedArea(shown_, screen);
+    area = input::changedArea(shown_, screen);
     if (!area) return;  // the same picture as last time: nothing is sent
   }
   shown_ = screen;
@@ -764,14 +779,14 @@ void SdlHost::show(const ScreenMemory& screen, const Colours& colours) {
 // Draws `area` of the screen last shown into the window (all of it, bars
 // included, when `area` is empty) and sends it to the display. Runs of one
 // colour along a row are filled as one rectangle.
-void SdlHost::draw(std::optional<sdl::ScreenRect> area) {
+void SdlHost::draw(std::optional<input::ScreenRect> area) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   const sdl::PixelRect picture = sdl::letterbox(surface->w, surface->h);
   const bool whole = !area;
   if (whole) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    area = sdl::ScreenRect{};
+    area = input::ScreenRect{};
   }
   std::array<Uint32, 4> mapped{};
   for (int v = 0; v < 4; ++v) {

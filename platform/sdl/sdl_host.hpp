@@ -5,6 +5,7 @@
 // files in this folder include SDL.
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/host.hpp"
@@ -17,6 +18,12 @@ struct WindowOptions {
   bool mute = false;
   std::string recordPath;  // write the session as a replayable script
   bool allowHeadlessVideo = false;
+  // A classroom's window: full screen from the start with F11 doing
+  // nothing; a close button that does not end the program (Ctrl+Alt+Q, a
+  // signal or logging out still do, and keep the drawing).
+  bool keepFullscreen = false;
+  bool closeButton = true;
+  std::ostream* eventLog = nullptr;  // where the event log goes; none: nowhere
 };
 
 // Opens the window; throws std::runtime_error with a message for the user

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "platform/errors.hpp"
+#include "platform/input/arrow_keys.hpp"
+#include "platform/input/button_latch.hpp"
+#include "platform/input/pacing.hpp"
+#include "platform/input/stick_first.hpp"
+#include "platform/input/stick_sources.hpp"
+#include "platform/input/touch_gestures.hpp"
 #include "platform/palette.hpp"
 #include "platform/script/script_host.hpp"
-#include "platform/sdl/button_latch.hpp"
-#include "platform/sdl/pacing.hpp"
-#include "platform/sdl/stick_sources.hpp"
 #include "platform/web/web_input.hpp"
 #include "platform/web/web_page.hpp"
 
@@ -42,11 +45,17 @@ EM_JS(void, cw_js_sleep, (double ms), {
   });
 });
 
+// Sleeps while the tab is hidden, using nothing; the page wakes it when
+// the tab is shown again or the page is being closed.
+EM_JS(void, cw_js_wait_while_hidden, (), {
+  Asyncify.handleSleep(function(wakeUp) { cwPage.whileHidden(wakeUp); });
+});
+
 // Writes the data disk (MEMFS at /data) through to IndexedDB and waits
-// for it: 0 when done, else the disk error to report. (The drive's fsync
-// of a save already waits for IndexedDB; this makes sure, and hears of a
-// failure.) A page being closed keeps its saves in local storage instead
-// (cwPage.watchDataDisk).
+// for it: 0 when done, else the disk error to report, 61 (disk full) when
+// the browser's quota for the site is the cause. The page bounds the wait
+// (cwPage.watchDataDisk); a page being closed keeps its saves in local
+// storage instead.
 EM_JS(int, cw_js_sync_data_disk, (), {
   return Asyncify.handleSleep(function(wakeUp) {
     FS.syncfs(false, function(err) {
@@ -72,6 +81,9 @@ EM_JS(void, cw_js_picture_rect, (double* out), {
   HEAPF64[(out >> 3) + 3] = r.h;
 });
 
+// The program waits for typed keys (or no longer does): the page's own
+// keyboard comes up (or goes).
+EM_JS(void, cw_js_typing, (int on), { cwPage.typing(on != 0); });
 EM_JS(void, cw_js_beep, (), { cwPage.beep(); });
 EM_JS(void, cw_js_toggle_fullscreen, (), { cwPage.toggleFullscreen(); });
 EM_JS(void, cw_js_event, (const char* line), { cwPage.event(UTF8ToString(line)); });
@@ -81,14 +93,23 @@ namespace cw {
 
 namespace {
 
-using sdl::RealNs;
+using input::RealNs;
 
 // Between two yields to the browser, at most this long, even when the
 // program runs behind: the page must keep painting and taking input.
 constexpr RealNs kLongestBusy = 30'000'000;
 constexpr std::size_t kMaxWaitingKeys = 32;
+// The program waits for typed keys when it polled them this recently and
+// has not read the stick for as long (the star is off: a title, the text
+// tool, the file menu, a prompt or a question).
+constexpr std::uint32_t kTypingHeardMs = 250;
+// How far the program may run ahead of real time while nothing changes on
+// the screen and no input comes, before it sleeps.
+constexpr RealNs kIdleLead = 40'000'000;
 
 bool pageClosing = false;
+bool pageHidden = false;
+bool keepAsked = false;  // the tab was hidden: the drawing is to be kept
 
 RealNs realNow() { return static_cast<RealNs>(emscripten_get_now() * 1e6); }
 std::uint32_t realMs() { return static_cast<std::uint32_t>(emscripten_get_now()); }
@@ -116,7 +137,13 @@ class WebHost final : public Host {
   void frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) override;
   void logEvent(VirtualNs now, const std::string& event) override;
 
+  bool keepDrawingAsked() override;
+
   void setButton(Button button, Source source, bool down);
+  // A key of the page's own keyboard, by its DOM name ("a", "Enter").
+  void typeKey(const char* domKey);
+  // Whatever a hidden tab held down is let go of.
+  void releaseEverything();
 
  private:
   void listen();
@@ -124,6 +151,7 @@ class WebHost final : public Host {
   void sleepMs(double ms);
   void pollGamepads();
   void show(const ScreenMemory& screen, const Colours& colours);
+  bool changes(const ScreenMemory& screen, const Colours& colours) const;
   static EM_BOOL onGamepadConnected(int, const EmscriptenGamepadEvent*, void* self);
 
   static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self);
@@ -131,17 +159,26 @@ class WebHost final : public Host {
   static EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void* self);
   static EM_BOOL onMouseButton(int type, const EmscriptenMouseEvent* e, void* self);
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
-  void stickFromPage(sdl::StickDevice device, double clientX, double clientY);
+  void stickFromPage(input::StickDevice device, double clientX, double clientY);
+  void applyTouchButtons(std::uint32_t ms);
+  void tellTyping();
 
   ScriptHost* replay_;
-  sdl::StickSources stick_;
-  std::array<sdl::ButtonLatch, 2> latches_{};
+  input::StickSources stick_;
+  input::TouchGestures touch_;
+  input::ArrowKeys arrows_;
+  std::uint32_t lastKeyPollMs_ = 0;
+  std::uint32_t lastStickReadMs_ = 0;
+  bool typingTold_ = false;
+  bool inputHeard_ = false;  // an input event came since the last sleep
+  std::array<input::ButtonLatch, 2> latches_{};
+  input::StickFirst stickFirst_;
   std::array<std::array<bool, static_cast<std::size_t>(Source::Count)>, 2> buttonSources_{};
   std::deque<std::string> keys_;
   std::vector<bool> gamepadsSeen_;
   bool gamepadsConnected_ = false;  // asking the browser for gamepads costs; none, no asking
 
-  sdl::Pacer pacer_{realNow()};
+  input::Pacer pacer_{realNow()};
   RealNs lastYield_ = realNow();
 
   ScreenMemory shown_{};
@@ -185,25 +222,72 @@ EM_BOOL WebHost::onGamepadConnected(int, const EmscriptenGamepadEvent*, void* se
 
 // ---- input ------------------------------------------------------------------
 
+// A hidden tab waits here, once its drawing is kept, until it is shown
+// again: the child comes back to the same screen, tool and pad.
 void WebHost::beforeInput() {
+  if (!replay_) {
+    while (pageHidden && !keepAsked && !pageClosing) {
+      cw_js_wait_while_hidden();
+      lastYield_ = realNow();
+    }
+  }
   if (pageClosing) throw WindowClosed{};
+}
+
+bool WebHost::keepDrawingAsked() {
+  if (replay_ != nullptr || pageClosing || !keepAsked) return false;
+  keepAsked = false;
+  return true;
+}
+
+void WebHost::typeKey(const char* domKey) {
+  inputHeard_ = true;
+  const web::WebKeyPress press = web::keyPress(domKey, false, false);
+  if (press.action.kind == sdl::KeyAction::Kind::Key && keys_.size() < kMaxWaitingKeys) {
+    keys_.push_back(press.action.key);
+  }
+}
+
+void WebHost::tellTyping() {
+  const std::uint32_t now = realMs();
+  const bool typing = lastKeyPollMs_ != 0 && now - lastKeyPollMs_ <= kTypingHeardMs &&
+                      now - lastStickReadMs_ > kTypingHeardMs;
+  if (typing == typingTold_) return;
+  typingTold_ = typing;
+  cw_js_typing(typing ? 1 : 0);
+}
+
+void WebHost::releaseEverything() {
+  for (auto& sources : buttonSources_) sources.fill(false);
+  for (auto& latch : latches_) latch.set(false, realMs());
+  arrows_.releaseAll(realMs(), stick_);
+  touch_ = {};
 }
 
 RawStick WebHost::readJoystick(VirtualNs now) {
   beforeInput();
   if (replay_) return replay_->readJoystick(now);
-  return stick_.reading();
+  lastStickReadMs_ = realMs();
+  arrows_.advance(lastStickReadMs_, stick_);
+  const RawStick reading = stick_.reading();
+  stickFirst_.stickRead(reading);
+  return reading;
 }
 
 bool WebHost::buttonDown(Button button, VirtualNs now) {
   beforeInput();
   if (replay_) return replay_->buttonDown(button, now);
-  return latches_[indexOf(button)].read(realMs());
+  applyTouchButtons(realMs());
+  auto& latch = latches_[indexOf(button)];
+  if (button == Button::Top) return latch.read(realMs());
+  return stickFirst_.readBottom([&] { return latch.read(realMs()); });
 }
 
 std::string WebHost::pollKey(VirtualNs now) {
   beforeInput();
   if (replay_) return replay_->pollKey(now);
+  lastKeyPollMs_ = realMs();
+  arrows_.keysPolled(lastKeyPollMs_);
   if (keys_.empty()) return {};
   std::string key = std::move(keys_.front());
   keys_.pop_front();
@@ -211,16 +295,29 @@ std::string WebHost::pollKey(VirtualNs now) {
 }
 
 void WebHost::setButton(Button button, Source source, bool down) {
+  inputHeard_ = true;
   auto& sources = buttonSources_[indexOf(button)];
+  auto anyOf = [&] {
+    return std::any_of(sources.begin(), sources.end(), [](bool d) { return d; });
+  };
+  const bool was = anyOf();
   sources[static_cast<std::size_t>(source)] = down;
-  const bool any = std::any_of(sources.begin(), sources.end(), [](bool held) { return held; });
+  const bool any = anyOf();
+  if (button == Button::Bottom && any != was) stickFirst_.bottomChanged(any, stick_.reading());
   latches_[indexOf(button)].set(any, realMs());
 }
 
 EM_BOOL WebHost::onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
   auto& host = *static_cast<WebHost*>(self);
+  host.inputHeard_ = true;
   const bool shortcut = e->ctrlKey || e->altKey || e->metaKey;
   const web::WebKeyPress press = web::keyPress(e->key, e->repeat, shortcut);
+  if (const auto arrow = web::arrowOf(e->key); arrow && !shortcut) {
+    if (host.arrows_.press(*arrow, realMs(), host.stick_) && host.keys_.size() < kMaxWaitingKeys) {
+      host.keys_.push_back(press.action.key);
+    }
+    return true;
+  }
   switch (press.action.kind) {
     case sdl::KeyAction::Kind::Key:
       if (host.keys_.size() < kMaxWaitingKeys) host.keys_.push_back(press.action.key);
@@ -236,29 +333,36 @@ EM_BOOL WebHost::onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
 
 EM_BOOL WebHost::onKeyUp(int, const EmscriptenKeyboardEvent* e, void* self) {
   auto& host = *static_cast<WebHost*>(self);
+  host.inputHeard_ = true;
+  if (const auto arrow = web::arrowOf(e->key)) {
+    host.arrows_.release(*arrow, realMs(), host.stick_);
+    return true;
+  }
   const auto button = sdl::buttonOfKey(web::keyNameOf(e->key));
   if (!button) return false;
   host.setButton(*button, Source::Keyboard, false);
   return true;
 }
 
-void WebHost::stickFromPage(sdl::StickDevice device, double clientX, double clientY) {
+void WebHost::stickFromPage(input::StickDevice device, double clientX, double clientY) {
+  inputHeard_ = true;
   std::array<double, 4> r{};
   cw_js_picture_rect(r.data());
   stick_.moved(device, web::stickAt(clientX, clientY, {r[0], r[1], r[2], r[3]}));
 }
 
 EM_BOOL WebHost::onMouseMove(int, const EmscriptenMouseEvent* e, void* self) {
-  static_cast<WebHost*>(self)->stickFromPage(sdl::kMouse, static_cast<double>(e->clientX),
+  static_cast<WebHost*>(self)->stickFromPage(input::kMouse, static_cast<double>(e->clientX),
                                              static_cast<double>(e->clientY));
   return false;
 }
 
 EM_BOOL WebHost::onMouseButton(int type, const EmscriptenMouseEvent* e, void* self) {
   auto& host = *static_cast<WebHost*>(self);
+  host.inputHeard_ = true;
   const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
   if (down) {
-    host.stickFromPage(sdl::kMouse, static_cast<double>(e->clientX),
+    host.stickFromPage(input::kMouse, static_cast<double>(e->clientX),
                        static_cast<double>(e->clientY));
   }
   // DOM buttons: 0 the left (main) button, 2 the right one.
@@ -267,25 +371,36 @@ EM_BOOL WebHost::onMouseButton(int type, const EmscriptenMouseEvent* e, void* se
   return down;  // no text selection or focus change from a press on the picture
 }
 
-// A finger is the stick and holds the bottom button while it touches: a
-// tap is a click, and a finger dragged over the pad draws.
+// Fingers on the picture as in the window: the first one steers at once,
+// and presses the bottom button only once it is plainly alone (a second
+// finger soon after makes it a two-finger tap, the top button), by which
+// time the star has reached it.
 EM_BOOL WebHost::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
   auto& host = *static_cast<WebHost*>(self);
-  const bool ending = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
-  const EmscriptenTouchPoint* finger = nullptr;
-  int stillDown = 0;
+  host.inputHeard_ = true;
+  const std::uint32_t ms = realMs();
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
-    if (ending && t.isChanged) continue;  // this one was lifted
-    ++stillDown;
-    if (finger == nullptr) finger = &t;
+    if (!t.isChanged) continue;
+    const input::FingerId finger{0, t.identifier};
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) host.touch_.fingerDown(finger, ms);
+    if (host.touch_.steers(finger)) {
+      host.stickFromPage(input::kTouch, static_cast<double>(t.clientX),
+                         static_cast<double>(t.clientY));
+    }
+    if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
+      host.touch_.fingerUp(finger, ms);
+    }
   }
-  if (finger != nullptr) {
-    host.stickFromPage(sdl::kTouch, static_cast<double>(finger->clientX),
-                       static_cast<double>(finger->clientY));
-  }
-  host.setButton(Button::Bottom, Source::Touch, stillDown > 0);
+  host.applyTouchButtons(ms);
   return true;  // no scrolling, zooming or made-up mouse clicks
+}
+
+void WebHost::applyTouchButtons(std::uint32_t ms) {
+  touch_.tick(ms);
+  for (const input::ButtonChange& change : touch_.takeChanges()) {
+    setButton(change.button, Source::Touch, change.down);
+  }
 }
 
 void WebHost::pollGamepads() {
@@ -300,14 +415,14 @@ void WebHost::pollGamepads() {
         emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
     const auto slot = static_cast<std::size_t>(i);
     if (!there) {
-      if (gamepadsSeen_[slot]) stick_.unplugged(sdl::gamepadDevice(i));
+      if (gamepadsSeen_[slot]) stick_.unplugged(input::gamepadDevice(i));
       gamepadsSeen_[slot] = false;
       continue;
     }
     gamepadsSeen_[slot] = true;
     if (pad.numAxes >= 2) {
-      stick_.moved(sdl::gamepadDevice(i), {web::axisToCell(pad.axis[0], kScreenWidth),
-                                           web::axisToCell(pad.axis[1], kScreenHeight)});
+      stick_.moved(input::gamepadDevice(i), {web::axisToCell(pad.axis[0], kScreenWidth),
+                                             web::axisToCell(pad.axis[1], kScreenHeight)});
     }
     // The standard mapping: 0 the lower face button (picks), 1 the right
     // one (flips), as the mouse's two.
@@ -341,34 +456,47 @@ void WebHost::logEvent(VirtualNs now, const std::string& event) {
 // ---- display and pacing -----------------------------------------------------
 
 void WebHost::sleepMs(double ms) {
+  inputHeard_ = false;
   cw_js_sleep(ms);
   lastYield_ = realNow();
 }
 
 void WebHost::frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) {
   if (pageClosing) return;  // the program is only keeping the drawing: no waiting
-  show(screen, colours);
   if (replay_) {
     // A replay runs flat out, as the script host does, but lets the page
     // paint now and then.
+    show(screen, colours);
     if (realNow() - lastYield_ >= kLongestBusy) sleepMs(0);
     return;
   }
   const RealNs wait = pacer_.sleepBefore(now, realNow());
+  // Nothing new to show and nothing heard since the last sleep: the program
+  // runs on a little ahead and then sleeps once for several frames, which
+  // costs the machine far less than waking up for every frame.
+  if (!changes(screen, colours) && !inputHeard_ && wait > 0 && wait < kIdleLead) return;
   if (wait > 0) {
     sleepMs(static_cast<double>(wait) / 1e6);
   } else if (realNow() - lastYield_ >= kLongestBusy) {
     sleepMs(0);
   }
+  show(screen, colours);  // after the sleep: on the canvas when it is due
   pollGamepads();
+  tellTyping();
+}
+
+bool WebHost::changes(const ScreenMemory& screen, const Colours& colours) const {
+  const bool sameColours =
+      colours.background == shownColours_.background && colours.palette == shownColours_.palette;
+  return !anythingShown_ || !sameColours || input::changedArea(shown_, screen).has_value();
 }
 
 void WebHost::show(const ScreenMemory& screen, const Colours& colours) {
   const bool sameColours =
       colours.background == shownColours_.background && colours.palette == shownColours_.palette;
-  sdl::ScreenRect area{};
+  input::ScreenRect area{};
   if (anythingShown_ && sameColours) {
-    const auto changed = sdl::changedArea(shown_, screen);
+    const auto changed = input::changedArea(shown_, screen);
     if (!changed) return;  // the same picture as last time: nothing is sent
     area = *changed;
   }
@@ -392,11 +520,28 @@ bool webPageClosing() { return pageClosing; }
 
 extern "C" {
 
-// The tab is being hidden or closed: the program ends as a closed window
-// does, keeping the drawing as AUTOSAVE.
+// The page is being closed (or discarded): the program ends as a closed
+// window does, keeping the drawing as AUTOSAVE.
 EMSCRIPTEN_KEEPALIVE void cw_web_close() { cw::pageClosing = true; }
-// The tab is back: the program may start again.
+// The page is back from the browser's cache after a close: the program may
+// start again.
 EMSCRIPTEN_KEEPALIVE void cw_web_reopen() { cw::pageClosing = false; }
+
+// The tab is hidden (another tab, another app, the screen locked): the
+// drawing is kept at once and the program waits, using nothing, until the
+// tab is shown again.
+EMSCRIPTEN_KEEPALIVE void cw_web_hidden() {
+  cw::pageHidden = true;
+  cw::keepAsked = true;
+  if (cw::liveHost != nullptr) cw::liveHost->releaseEverything();
+}
+EMSCRIPTEN_KEEPALIVE void cw_web_shown() { cw::pageHidden = false; }
+
+// A key of the page's own keyboard (for a tablet with none), by the DOM's
+// name of the key it stands for.
+EMSCRIPTEN_KEEPALIVE void cw_web_type(const char* domKey) {
+  if (cw::liveHost != nullptr && domKey != nullptr) cw::liveHost->typeKey(domKey);
+}
 
 // The page's large top-button control (for fingers: a tablet has no right
 // button).

@@ -24,8 +24,8 @@ class ScriptHost;
 // browser test runs the same script here and natively.
 std::unique_ptr<Host> makeWebHost(ScriptHost* replay = nullptr);
 
-// Whether the page asked the program to end (the tab was hidden or is
-// being closed); the next input call then throws WindowClosed.
+// Whether the page asked the program to end (it is being closed); the
+// next input call then throws WindowClosed.
 bool webPageClosing();
 
 }  // namespace cw

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/host.hpp"
+#include "platform/input/keyboard_stick.hpp"
 #include "platform/screen_memory.hpp"
 #include "platform/sdl/key_map.hpp"
 
@@ -46,6 +47,15 @@ inline sdl::KeyName keyNameOf(std::string_view domKey) {
     if (n.dom == domKey) return n.name;
   }
   return KeyName::Other;
+}
+
+// The arrow key the DOM's key name is, if it is one.
+inline std::optional<input::Arrow> arrowOf(std::string_view domKey) {
+  if (domKey == "ArrowLeft") return input::Arrow::Left;
+  if (domKey == "ArrowRight") return input::Arrow::Right;
+  if (domKey == "ArrowUp") return input::Arrow::Up;
+  if (domKey == "ArrowDown") return input::Arrow::Down;
+  return std::nullopt;
 }
 
 // What a key press gives. `typed` is the character the key types, if it

@@ -1,14 +1,16 @@
 // The program in the browser: mounts the data disk from IndexedDB, makes
 // the web host and runs the program on the disks packed into the site.
-// When the tab is hidden or closed the program ends as a closed window
-// does, keeping the drawing as AUTOSAVE; when the tab comes back it starts
-// again. The page may instead hand in a script (cwPage.script) to run on
-// the same host: the browser test compares its screens with the script
-// host's.
+// When the page is closed the program ends as a closed window does,
+// keeping the drawing as AUTOSAVE (a hidden tab keeps it too, but goes on:
+// the web host); when the page comes back from the browser's cache it
+// starts again. The page may instead hand in a script (cwPage.script) to
+// run on the same host: the browser test compares its screens with the
+// script host's.
 
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/catalogue.hpp"
 #include "platform/drive.hpp"
 #include "platform/machine.hpp"
 #include "platform/script/script.hpp"
@@ -40,18 +43,27 @@ EM_JS(int, cw_js_mount_data_disk, (const char* folder), {
       cwPage.watchDataDisk(path);
     } catch (e) {
       console.warn("crayonwhirligig: no data disk:", e);
+      cwPage.dataDiskMounted(false);
       return wakeUp(1);
     }
     FS.syncfs(true, function(err) {
+      // What the page kept as it was closed: on the disk again (for this
+      // visit at least), written through, and let go of only once
+      // IndexedDB holds it.
+      var restored = cwPage.restoreKept(path);
       if (err) {
         console.warn("crayonwhirligig: the browser keeps no pictures:", err);
+        cwPage.dataDiskMounted(false);
         return wakeUp(1);
       }
-      // What the page kept as it was closed, written through now.
-      if (!cwPage.restoreKept(path)) return wakeUp(0);
+      var mounted = function() {
+        cwPage.dataDiskMounted(true);
+        wakeUp(0);
+      };
+      if (!restored) return mounted();
       FS.syncfs(false, function(again) {
         if (!again) cwPage.forgetKept();
-        wakeUp(0);
+        mounted();
       });
     });
   });
@@ -72,7 +84,7 @@ EM_JS(void, cw_js_script_ended, (int code, const char* log, const char* failure)
 
 EM_JS(void, cw_js_program_ended, (int code), { cwPage.programEnded(code); });
 
-// Sleeps until the tab is shown again (and is not being closed).
+// Sleeps until the page may run the program again (not being closed).
 EM_JS(void, cw_js_wait_until_shown, (),
       { Asyncify.handleSleep(function(wakeUp) { cwPage.whenShown(wakeUp); }); });
 
@@ -80,9 +92,27 @@ EM_JS(void, cw_js_wait_until_shown, (),
 
 namespace {
 
-cw::DiskDrive siteDisks() {
-  return cw::DiskDrive(cw::web::kProgramDiskFolder, cw::web::kDataDiskFolder,
-                       cw::web::kAddOnDiskFolder);
+std::optional<std::string> environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// The browser's language: emscripten's LANG follows navigator.languages,
+// and the page sets it from the child's choice before the program starts.
+cw::Catalogue pageLanguage() {
+  return cw::chooseCatalogue(cw::wantedLanguages("", environmentValue));
+}
+
+// The program disk of the language, whose pictures carry its words.
+cw::DiskDrive siteDisks(const cw::Catalogue& language) {
+  std::string program = cw::web::kProgramDiskFolder;
+  std::error_code error;
+  if (!language.language.empty() &&
+      std::filesystem::is_directory(program + "-" + language.language, error)) {
+    program += "-" + language.language;
+  }
+  return cw::DiskDrive(program, cw::web::kDataDiskFolder, cw::web::kAddOnDiskFolder);
 }
 
 std::optional<std::string> pageScript() {
@@ -104,7 +134,9 @@ int runScript(const std::string& text) {
   }
   cw::ScriptHost script(std::move(steps), log);
   const std::unique_ptr<cw::Host> host = cw::makeWebHost(&script);
-  cw::Machine machine(*host, siteDisks());
+  cw::Catalogue language = pageLanguage();
+  cw::Machine machine(*host, siteDisks(language));
+  machine.messages = std::move(language);
   script.watch(machine);
   cw::web::BrowserPrinter printer;
   const int code = cw::runProgram(machine, {}, &printer);
@@ -117,7 +149,9 @@ void runLive() {
     int code = 0;
     {
       const std::unique_ptr<cw::Host> host = cw::makeWebHost();
-      cw::Machine machine(*host, siteDisks());
+      cw::Catalogue language = pageLanguage();
+      cw::Machine machine(*host, siteDisks(language));
+      machine.messages = std::move(language);
       cw::web::BrowserPrinter printer;
       code = cw::runProgram(machine, {}, &printer);
     }

@@ -8,9 +8,9 @@
 #include <span>
 
 #include "platform/host.hpp"
+#include "platform/input/frame_diff.hpp"
 #include "platform/palette.hpp"
 #include "platform/screen_memory.hpp"
-#include "platform/sdl/frame_diff.hpp"
 
 namespace cw::web {
 
@@ -26,7 +26,7 @@ constexpr std::size_t kRgbaBytes = std::size_t{kScreenWidth} * kScreenHeight * 4
 // the canvas's ImageData takes. `out` holds kRgbaBytes; only the pixels of
 // `area` (the part that changed since the last frame) are written.
 inline void screenToRgba(const ScreenMemory& screen, const Colours& colours,
-                         std::span<std::uint8_t> out, const sdl::ScreenRect& area = {}) {
+                         std::span<std::uint8_t> out, const input::ScreenRect& area = {}) {
   std::array<Rgb, 4> rgb{};
   for (int v = 0; v < 4; ++v) rgb[static_cast<std::size_t>(v)] = rgbOf(v, colours);
   for (int y = area.y0; y < area.y1; ++y) {

@@ -36,11 +36,12 @@ DiskDrive dataDisk() {
   return drive;
 }
 
-// A saved picture is the whole screen memory; anything else on the disk
+// A saved picture is the whole screen memory, read as far as its header
+// says, as the program reads it; anything else on the disk
 // (a file the program did not write) is not offered.
 bool readSavedPicture(DiskDrive& drive, const std::string& name, ScreenMemory& into) {
   try {
-    const std::vector<std::uint8_t> file = drive.readFile(name);
+    const std::vector<std::uint8_t> file = drive.readFileStart(name, kLongestImageFile);
     const ImageFileView image = parseImageFile(file, name);
     if (image.offset != 0 || image.data.size() != into.size()) return false;
     std::copy(image.data.begin(), image.data.end(), into.begin());

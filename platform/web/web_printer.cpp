@@ -12,7 +12,7 @@ EM_JS(void, cw_js_print_page, (const std::uint8_t* dots, int width, int height),
 
 namespace cw::web {
 
-std::string BrowserPrinter::print(const PageImage& page) {
+std::string BrowserPrinter::print(const PageImage& page, const WhileWaiting&) {
   if (page.width <= 0 || page.height <= 0 ||
       page.dots.size() != static_cast<std::size_t>(page.width) * page.height) {
     throw PrintFailure{"The page is wrong,", "a malformed page image"};

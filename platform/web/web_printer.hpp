@@ -11,7 +11,7 @@ namespace cw::web {
 
 class BrowserPrinter final : public PrinterBackend {
  public:
-  std::string print(const PageImage& page) override;
+  std::string print(const PageImage& page, const WhileWaiting& whileWaiting) override;
 };
 
 }  // namespace cw::web

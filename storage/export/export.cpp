@@ -1,67 +1,87 @@
 #include "storage/export/export.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <ostream>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/drive.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "platform/history.hpp"
+#include "platform/outside_text.hpp"
 #include "platform/png.hpp"
+#include "storage/export/making_of_gif.hpp"
+#include "storage/export/picture_png.hpp"
+#include "storage/export/replace_file.hpp"
 
 namespace cw {
 namespace {
-
-constexpr int kAcross = 5, kDown = 6;  // 320 x 200 pixels 1.2 times taller than wide: 4:3
 
 // Why a file could not be exported, in words for a parent.
 std::string reason(const DiskError& e) {
   switch (e.code) {
     case errc::kBadFileMode: return "not a saved picture (not a memory-image file)";
     case errc::kInputPastEnd: return "not a saved picture (the file is cut short)";
-    case errc::kFileTooBig: return "not a saved picture (more data than a screen holds)";
+    case errc::kFileTooBig: return "not a saved picture (its header places data past the screen)";
     default: return errorMessage(e.code);
   }
 }
 
-// The screen a saved picture puts up when the program loads it.
-ScreenMemory loadedScreen(DiskDrive& drive, const std::string& name) {
-  const std::vector<std::uint8_t> file = drive.readFile(name);
-  const ImageFileView image = parseImageFile(file, name);
-  ScreenMemory screen{};
-  if (std::size_t{image.offset} + image.data.size() > screen.size()) {
-    throw DiskError{errc::kFileTooBig, name};
+// Exports one picture, its file read by `read`, as DIR/NAME.png; keeps its
+// screen in `screen`. "" when it is done, else why not, for a parent.
+template <typename Read>
+std::string exportPage(const std::filesystem::path& path, const std::string& name,
+                       const Colours& colours, Read read, std::optional<ScreenMemory>& screen) {
+  try {
+    screen = screenOfPicture(read(), name);
+    const std::string why =
+        replaceFile(path, encodePng(pageOfScreen(*screen, colours), kSquarePixels));
+    return why.empty() ? why : "cannot write " + printable(path.string()) + ": " + why;
+  } catch (const DiskError& e) {
+    return reason(e);
+  } catch (const std::exception& e) {
+    return printable(e.what());
   }
-  std::copy(image.data.begin(), image.data.end(), screen.begin() + image.offset);
-  return screen;
 }
 
-RgbImage atFourToThree(const ScreenMemory& screen, const Colours& colours) {
-  const std::vector<std::uint8_t> shown = screenRgb(screen, colours);
-  RgbImage image{kScreenWidth * kAcross, kScreenHeight * kDown, {}};
-  image.rgb.reserve(static_cast<std::size_t>(image.width) * image.height * 3);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const auto at = static_cast<std::size_t>(((y / kDown) * kScreenWidth + x / kAcross) * 3);
-      image.rgb.insert(image.rgb.end(), shown.begin() + at, shown.begin() + at + 3);
-    }
-  }
-  return image;
-}
-
-// Through a temporary beside it, so a failed export leaves an earlier one whole.
-bool writeExport(const std::filesystem::path& path, const RgbImage& image) {
-  const std::filesystem::path temporary = path.parent_path() / ("." + path.filename().string());
-  if (!writePng(temporary, image, kSquarePixels)) {
-    std::filesystem::remove(temporary);
+// Says on `out` what was written, or on `err` what was not and why; true
+// when it was written.
+bool told(const std::string& name, const std::filesystem::path& path, const std::string& why,
+          std::ostream& out, std::ostream& err) {
+  if (!why.empty()) {
+    err << "crayonwhirligig: " << name << ": not exported: " << why << '\n';
     return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) std::filesystem::remove(temporary);
-  return !ec;
+  out << name << " -> " << printable(path.string()) << '\n';
+  return true;
+}
+
+// DIR/NAME.gif of the picture's making-of, when it has one; false when it
+// has one that could not be exported (named on `err` with the reason).
+bool exportGif(DiskDrive& drive, const std::string& name, const ScreenMemory& picture,
+               const Colours& colours, const std::filesystem::path& outDir, std::ostream& out,
+               std::ostream& err) {
+  const MakingOfGif gif = makingOfGifOf(drive, name, picture, colours);
+  const std::filesystem::path path = outDir / (name + ".gif");
+  std::string why = gif.why;
+  if (why.empty() && gif.bytes.empty()) return true;  // saved without one
+  if (why.empty()) why = replaceFile(path, gif.bytes);
+  if (why.empty()) {
+    out << name << " -> " << printable(path.string()) << '\n';
+    return true;
+  }
+  err << "crayonwhirligig: " << name << ": no GIF: " << why << '\n';
+  return false;
 }
 
 }  // namespace
@@ -74,9 +94,40 @@ int exportPictures(const std::filesystem::path& dataDisk, const std::filesystem:
   try {
     names = drive.list("*.   ");
   } catch (const DiskError& e) {
-    err << "crayonwhirligig: cannot read the data disk " << dataDisk.string() << ": "
+    err << "crayonwhirligig: cannot read the data disk " << printable(dataDisk.string()) << ": "
         << errorMessage(e.code) << '\n';
     return 1;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (ec) {
+    err << "crayonwhirligig: cannot make the folder " << printable(outDir.string()) << ": "
+        << ec.message() << '\n';
+    return 1;
+  }
+  int failures = 0;
+  // Whatever happens to one picture, the others are still exported.
+  for (const std::string& name : names) {
+    const std::filesystem::path path = outDir / (name + ".png");
+    std::optional<ScreenMemory> screen;
+    const std::string why = exportPage(
+        path, name, colours, [&] { return drive.readFileStart(name, kLongestImageFile); }, screen);
+    if (!told(name, path, why, out, err)) {
+      ++failures;
+    } else if (!exportGif(drive, name, *screen, colours, outDir, out, err)) {
+      ++failures;
+    }
+  }
+  if (names.empty()) out << "no saved pictures in " << printable(dataDisk.string()) << '\n';
+  return failures == 0 ? 0 : 1;
+}
+
+int exportHistory(const std::filesystem::path& dataDisk, const std::filesystem::path& outDir,
+                  const Colours& colours, std::ostream& out, std::ostream& err) {
+  const std::vector<std::filesystem::path> files = historyFiles(dataDisk);
+  if (files.empty()) {
+    out << "no drawings in the history " << (dataDisk / kHistoryFolder).string() << '\n';
+    return 0;
   }
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
@@ -86,21 +137,14 @@ int exportPictures(const std::filesystem::path& dataDisk, const std::filesystem:
     return 1;
   }
   int failures = 0;
-  for (const std::string& name : names) {
+  for (const std::filesystem::path& file : files) {
+    const std::string name = file.filename().string();
     const std::filesystem::path path = outDir / (name + ".png");
-    try {
-      if (!writeExport(path, atFourToThree(loadedScreen(drive, name), colours))) {
-        err << "crayonwhirligig: " << name << ": cannot write " << path.string() << '\n';
-        ++failures;
-        continue;
-      }
-      out << name << " -> " << path.string() << '\n';
-    } catch (const DiskError& e) {
-      err << "crayonwhirligig: " << name << ": not exported: " << reason(e) << '\n';
-      ++failures;
-    }
+    std::optional<ScreenMemory> screen;
+    const std::string why = exportPage(
+        path, name, colours, [&] { return readHistoryFile(file); }, screen);
+    if (!told(name, path, why, out, err)) ++failures;
   }
-  if (names.empty()) out << "no saved pictures in " << dataDisk.string() << '\n';
   return failures == 0 ? 0 : 1;
 }
 

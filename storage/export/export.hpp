@@ -20,4 +20,10 @@ namespace cw {
 int exportPictures(const std::filesystem::path& dataDisk, const std::filesystem::path& outDir,
                    const Colours& colours, std::ostream& out, std::ostream& err);
 
+// The same for the drawings AUTOSAVE replaced (the data disk's history):
+// DIR/NAME.png for each, NAME the kept file's name (it tells when it was
+// drawn), oldest first. Nothing to export is no failure.
+int exportHistory(const std::filesystem::path& dataDisk, const std::filesystem::path& outDir,
+                  const Colours& colours, std::ostream& out, std::ostream& err);
+
 }  // namespace cw

@@ -221,9 +221,14 @@ wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program exited $status after its window was closed (see $log)"
 say "ok: closing the window ends the program with exit status 0"
 [ -f live-data/AUTOSAVE ] || fail "closing the window did not keep the drawing as AUTOSAVE"
-diff -r ref-data live-data >/dev/null ||
+# The making-of beside AUTOSAVE says when each stroke came, and the script
+# only follows the session's pace: it is compared with the replay below.
+diff -r -x '*.MKO' ref-data live-data >/dev/null ||
   fail "the data disk after the window session differs from the script host's"
 say "ok: the window session kept the same drawing as the script host"
+# The event log is for those who ask for it: a child's terminal stays quiet.
+! grep -Eq '^[0-9]+ (beep|save) ' "$log" ||
+  fail "the window wrote its event log to standard error unasked (see $log)"
 
 # The recording replays exactly: the same last screen and the same files.
 grep -q '^quit$' session.script || fail "the recording does not end with quit"
@@ -259,7 +264,7 @@ repeat_key() { for _ in $(seq "$2"); do echo "key <$1>"; done; }
   fail "the script host could not run the keyboard session (see $work/kb-ref.log)"
 
 log=$work/kb-live.log
-"$program" --data-disk kb-live-data --record kb-session.script \
+"$program" --data-disk kb-live-data --record kb-session.script --log kb-events.log \
   --scale "$window_scale" 2>"$log" &
 pid=$!
 trap stop EXIT
@@ -296,8 +301,10 @@ trap - EXIT
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the keyboard session exited $status (see $log)"
-diff -r kb-ref-data kb-live-data >/dev/null ||
+diff -r -x '*.MKO' kb-ref-data kb-live-data >/dev/null ||
   fail "the keyboard session kept another drawing than the script host"
+grep -Eq '^[0-9]+ save .*AUTOSAVE$' kb-events.log ||
+  fail "--log FILE did not get the window's event log (see $work/kb-events.log)"
 sed 's|^quit$|png kb-replay-last.png\nquit|' kb-session.script >kb-replay.script
 "$program" --script kb-replay.script --data-disk kb-replay-data >kb-replay.log 2>&1 ||
   fail "the recorded keyboard session does not replay (see $work/kb-replay.log)"
@@ -344,3 +351,96 @@ kill -0 "$pid" 2>/dev/null || fail "a program started with SIGHUP ignored ended 
 kill -TERM "$pid"
 wait "$pid" || fail "the program started with SIGHUP ignored did not close cleanly (see $log)"
 say "ok: started under nohup, SIGHUP leaves the program running"
+
+# ---- a data disk that cannot take AUTOSAVE -------------------------------------
+# A folder where AUTOSAVE belongs: closing the window keeps the drawing in
+# the state folder and shows where, waiting for a key. A signal (the desktop
+# logging out or shutting down) never waits for one: the drawing is kept,
+# said on standard error, and the program ends at once, whether the signal
+# is what closed the window or comes while the notice is up.
+ended_within() { # PID MS: whether the process ended within MS milliseconds
+  local deadline=$(($(date +%s%N) / 1000000 + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    (($(date +%s%N) / 1000000 < deadline)) || return 1
+    sleep 0.02
+  done
+}
+for end in TERM notice-TERM notice-INT notice-HUP; do
+  signal=${end#notice-}
+  log=$work/rescue-$end.log
+  mkdir -p "rescue-$end-data/AUTOSAVE"
+  XDG_STATE_HOME=$work/rescue-$end-state env --default-signal=INT \
+    "$program" --data-disk "rescue-$end-data" --log - 2>"$log" &
+  pid=$!
+  trap stop EXIT
+  find_window
+  calibrate_in_window
+  sleep 1
+  xdotool click 3
+  sleep 1
+  point_at 100 100
+  xdotool mousedown 1
+  point_at 150 120
+  xdotool mouseup 1
+  sleep 0.5
+  if [ "$end" != "$signal" ]; then
+    ./close_window "$wid" || fail "could not send the window its close message"
+    for _ in $(seq 50); do grep -q 'it is kept in' "$log" && break; sleep 0.1; done
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "no notice of where the drawing went (see $log)"
+  fi
+  trap - EXIT
+  kill "-$signal" "$pid"
+  if ! ended_within "$pid" 1000; then
+    kill -KILL "$pid"
+    fail "$end: the program did not end within a second of SIG$signal (see $log)"
+  fi
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 1 ] || fail "$end: the program exited $status, not 1 (see $log)"
+  rescued=$work/rescue-$end-state/crayonwhirligig/AUTOSAVE-1
+  [ -s "$rescued" ] || fail "$end: the drawing was not kept in the state folder (see $log)"
+  grep -q "it is kept in $rescued instead" "$log" || fail "$end: standard error does not say where"
+  grep -q "save $rescued\$" "$log" || fail "$end: the event log does not say where"
+  say "ok: $end with a data disk that cannot take AUTOSAVE: the drawing kept, the program ended at once"
+done
+
+# Started from the desktop's menu there is no terminal: an error that stops
+# the program before its window is up (a settings file with a typo, a data
+# disk that cannot be made) is shown in a message box too. Return closes
+# it, and the program ends with the status a terminal would have seen.
+error_box() {  # what, exit status, arguments
+  local what=$1 want=$2 found="" status=0
+  shift 2
+  log=$work/box-$want.log
+  "$program" "$@" 2>"$log" &
+  pid=$!
+  trap stop EXIT
+  # No window manager here: the box is the only thing on the black root.
+  for _ in $(seq 50); do
+    screenshot_root=shots/box-$want.png
+    import -window root "$screenshot_root"
+    found=$(convert "$screenshot_root" -format '%@' info: 2>/dev/null || true)
+    [[ $found =~ ^[0-9]+x[0-9]+\+ ]] && [ "${found%%x*}" -gt 100 ] && break
+    found=""
+    sleep 0.2
+  done
+  [ -n "$found" ] || fail "$what: no message box appeared (see $log)"
+  IFS='x+' read -r w h x y <<<"$found"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) key Return
+  for _ in $(seq 25); do kill -0 "$pid" 2>/dev/null && sleep 0.2; done
+  trap - EXIT
+  if kill -0 "$pid" 2>/dev/null; then
+    stop
+    fail "$what: Return did not close the message box"
+  fi
+  wait "$pid" || status=$?
+  [ "$status" -eq "$want" ] || fail "$what: exit status $status, not $want (see $log)"
+  say "ok: $what is shown in a message box, then exit status $want"
+}
+mkdir -p config/crayonwhirligig
+printf 'fullscreen = no\nscael = 3\n' >config/crayonwhirligig/settings
+error_box "a settings file with a typo" 2
+rm config/crayonwhirligig/settings
+echo "a file, not a folder" >not-a-folder
+error_box "a data disk that cannot be made" 1 --data-disk not-a-folder/pictures

@@ -3,7 +3,8 @@
 # list as expected (tests/package/files.txt), unpacked with dpkg-deb -x into
 # a scratch folder where the unpacked program runs a short script on the
 # disks it brought (and draws the menu as the build's own program does),
-# and lintian with no error.
+# lintian with no error nor hardening tag, and a school's whole use of it
+# (tests/package/school.sh).
 #
 #   tests/package/run.sh
 set -euo pipefail
@@ -43,6 +44,11 @@ for pattern in "${patterns[@]}"; do
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "no dependency on SDL found"
 dpkg-deb -f "$deb" Depends | grep -q 'libpng' || fail "no dependency on libpng found"
+dpkg-deb -f "$deb" Suggests | grep -q 'cups-client' || fail "printing through lp, yet no Suggests: cups-client"
+if dpkg-deb -f "$deb" Homepage | grep -q 'example\.org'; then
+  fail "the package names a home page that does not exist"
+fi
+dpkg-deb -f "$deb" Depends | grep -q 'libgif' || fail "no dependency on giflib found"
 say "file list and dependencies as expected"
 
 # The unpacked program, away from the build and from the user's folders.
@@ -64,3 +70,11 @@ say "the unpacked program found its own disks and drew the menu"
 lintian --fail-on error "$deb" ||
   fail "lintian found errors (above)"
 say "lintian: no errors"
+# The program is built with the flags Debian builds packages with: none of
+# lintian's hardening tags, not even the informational ones.
+hardening=$(lintian --display-info --tags hardening-no-relro,hardening-no-fortify-functions,hardening-no-bindnow,hardening-no-pie "$deb" 2>/dev/null || true)
+[ -z "$hardening" ] || fail "the program lacks hardening: $hardening"
+say "lintian: hardened as Debian builds packages"
+
+# Installed, used and purged as a school would, in a window under Xvfb.
+bash "$here/school.sh" "$deb" || fail "the school's session failed (above)"

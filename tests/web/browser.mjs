@@ -4,7 +4,7 @@
 
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, sep } from "node:path";
 import puppeteer from "puppeteer-core";
@@ -15,10 +15,15 @@ const kTypes = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
-// Serves the files of `site` (and nothing outside it) on 127.0.0.1.
-export async function serveSite(site) {
+// Serves the files of `site` (and nothing outside it) on 127.0.0.1; the
+// names in `missing` are not found, as on a server missing them, and those
+// in `replaced` (a Map of name to text, which may change meanwhile) are
+// served with that text instead, as a new version of the site would be.
+export async function serveSite(site, { missing = [], replaced = new Map() } = {}) {
   const root = normalize(site + sep);
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
@@ -31,6 +36,8 @@ export async function serveSite(site) {
         body = null;
       }
     }
+    if (missing.some((name) => path === "/" + name)) body = null;
+    if (body !== null && replaced.has(path.slice(1))) body = Buffer.from(replaced.get(path.slice(1)));
     if (body === null) {
       response.writeHead(404).end();
       return;
@@ -57,9 +64,16 @@ function chromiumPath() {
 }
 
 // Headless Chromium with a profile of its own, which keeps IndexedDB over
-// reloads for as long as the browser runs.
-export async function startBrowser() {
+// reloads for as long as the browser runs. With blockSiteData the profile's
+// content settings block every site's cookies and site data, as a parent
+// or a school may set the browser.
+export async function startBrowser({ blockSiteData = false } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "cw-chromium-"));
+  if (blockSiteData) {
+    mkdirSync(join(profile, "Default"));
+    writeFileSync(join(profile, "Default", "Preferences"),
+      JSON.stringify({ profile: { default_content_setting_values: { cookies: 2 } } }));
+  }
   const args = [
     "--headless",
     "--disable-gpu",

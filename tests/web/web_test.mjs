@@ -155,17 +155,73 @@ function nativeDump(steps) {
 const server = await serveSite(site);
 const { browser, close } = await startBrowser();
 const consoleErrors = [];
-async function openPage(script) {
-  const page = await browser.newPage();
+const consoleWarnings = [];
+async function openPage(script, address = server.address, inBrowser = browser) {
+  const page = await inBrowser.newPage();
   await page.setViewport({ width: 1024, height: 640, hasTouch: true });
-  page.on("console", (m) => { if (m.type() === "error") consoleErrors.push(m.text()); });
+  page.on("console", (m) => {
+    if (m.type() === "error") consoleErrors.push(m.text());
+    if (m.type() === "warn" || m.type() === "warning") {
+      // The error object's own words, not puppeteer's handle of it.
+      Promise.all(m.args().map((a) => a.evaluate((v) => String(v && v.name ? v.name + ": " + v.message : v))
+        .catch(() => ""))).then((parts) => consoleWarnings.push(parts.join(" ")));
+    }
+  });
   page.on("pageerror", (e) => consoleErrors.push(e.message));
   if (script !== undefined) await page.evaluateOnNewDocument((s) => { window.cwScript = s; }, script);
-  await page.goto(server.address);
+  await page.goto(address);
   await page.waitForFunction(() => cwPage.firstFrameAt !== null, { timeout: 15000 });
   return page;
 }
 
+// What IndexedDB holds for a file of the data disk, read in the page.
+const storedFile = (tab, path) => tab.evaluate((p) => new Promise((resolve) => {
+  const open = indexedDB.open("/data");
+  open.onsuccess = () => {
+    const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get(p);
+    get.onsuccess = () => { resolve(get.result ? Array.from(get.result.contents) : null); open.result.close(); };
+    get.onerror = () => resolve(null);
+  };
+  open.onerror = () => resolve(null);
+}), path);
+// Fingers on the page through the browser's own touch input: each point a
+// screen pixel, the touch points that stay down after the event.
+async function fingers(session, tab, type, points) {
+  const touchPoints = [];
+  for (const [i, [x, y]] of points.entries()) {
+    const p = await pagePoint(tab, x, y);
+    touchPoints.push({ x: p.x, y: p.y, id: i + 1 });
+  }
+  await session.send("Input.dispatchTouchEvent", { type, touchPoints });
+}
+// A tap of one finger, or of two side by side, held for a tenth of a second.
+async function tap(session, tab, x, y, two = false, ms = 100) {
+  const points = two ? [[x, y], [x + 30, y]] : [[x, y]];
+  await fingers(session, tab, "touchStart", points);
+  await sleep(ms);
+  await fingers(session, tab, "touchEnd", []);
+}
+// The pixels of two canvases that differ, outside the boxes given.
+function differences(a, b, skip = []) {
+  const out = [];
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
+      if (skip.some(([x0, y0, x1, y1]) => x >= x0 && x < x1 && y >= y0 && y < y1)) continue;
+      if (!same(a(x, y), b(x, y))) out.push(`${x},${y}`);
+    }
+  }
+  return out;
+}
+// Round the star a finger left at screen pixel (x, y): its hot spot lands a
+// few pixels off, as the calibrated reading scales.
+const starBox = (x, y) => [x - 12, y - 12, x + 14, y + 14];
+const inkNear = (px, x, y) => [...Array(9).keys()].some((i) => [...Array(9).keys()].some((j) =>
+  !same(px(x - 4 + i, y - 4 + j), kColours[0])));
+
+const reloaded = async (tab) => {
+  await tab.reload();
+  await tab.waitForFunction(() => cwPage.firstFrameAt !== null, { timeout: 30000 });
+};
 try {
   // Live: the mouse calibrates, picks the line tool, flips and draws.
   const page = await openPage();
@@ -284,25 +340,235 @@ try {
     printed[0] === 1 && printed[1].length === 1 && / print the browser's print dialog$/.test(printed[1][0]),
     JSON.stringify(printed));
 
-  // The tab hidden: the program ends as a closed window does, keeping the
-  // pad (with a new line) as AUTOSAVE; shown again, it starts afresh.
+  // Fingers as in the window: on the menu a tap picks the freehand tool and
+  // a two-finger tap is the top button; on the pad a finger put down after
+  // a lift draws only where it lands, never a line from where the star was.
+  const touchInput = await page.createCDPSession();
+  const kDrawCell = [52, 41];
+  await tap(touchInput, page, ...kDrawCell);
+  await sleep(700);
+  const menuBefore = await canvasPixels(page);
+  await tap(touchInput, page, 160, 150, true);
+  await sleep(1200);
+  pixel = await canvasPixels(page);
+  check("a two-finger tap on the menu flips to the pad",
+    [...Array(100).keys()].every((i) => same(pixel(kLineFrom[0] + 10 + i, kLineFrom[1]), kColours[3])));
+  await sleep(300);
+  await tap(touchInput, page, 60, 160, false, 300);
+  await sleep(600);
+  await tap(touchInput, page, 260, 160, false, 300);
+  await sleep(600);
+  if (process.env.CW_WEB_SHOTS) await page.screenshot({ path: join(process.env.CW_WEB_SHOTS, "taps.png") });
+  pixel = await canvasPixels(page);
+  const between = [...Array(150).keys()].filter((i) => !same(pixel(85 + i, 159), kColours[0]) ||
+    !same(pixel(85 + i, 161), kColours[0]));
+  check("a new finger after a lift draws where it lands, not a line from the star",
+    between.length === 0 && inkNear(pixel, 60, 160) && inkNear(pixel, 260, 160),
+    `${between.length} pixels drawn between the taps`);
+  await tap(touchInput, page, 160, 150, true);
+  await sleep(1200);
+  const menuAfter = await canvasPixels(page);
+  const menuDiffers = differences(menuBefore, menuAfter, [starBox(...kDrawCell), starBox(160, 150)]);
+  check("a two-finger tap on the pad flips back to the menu", menuDiffers.length === 0,
+    `${menuDiffers.length} pixels differ, first ${menuDiffers.slice(0, 6).join(" ")}`);
+  await touchInput.detach();
+
+  // The tab really hidden (another tab brought to the front): the pad, with
+  // a new line, is kept as AUTOSAVE at once, but the program goes on; shown
+  // again, the child is where they were and draws on without calibrating.
   await runLive(page, [hot(...kLineCell), wait(300), bottomClick, wait(700), topClick, wait(1200),
     hot(20, 185), wait(300), bottomClick, wait(400), hot(300, 185), wait(400), bottomClick, wait(700)]);
-  const setVisibility = (state) => page.evaluate((v) => {
-    Object.defineProperty(document, "visibilityState", { value: v, configurable: true });
-    document.dispatchEvent(new Event("visibilitychange"));
-  }, state);
-  await setVisibility("hidden");
+  const cover = await browser.newPage();
+  await cover.bringToFront();
   await sleep(1500);
-  const hidden = await page.evaluate(() => [cwPage.programsEnded, Array.from(Module.FS.readFile("/data/AUTOSAVE"))]);
-  const keptLine = [...Array(200).keys()].every((i) => pixelOfDump(hidden[1], 50 + i, 185) === 3);
-  check("a hidden tab ends the program and keeps the pad as AUTOSAVE", hidden[0] === 1 && keptLine,
-    `${hidden[0]} ended, line kept: ${keptLine}`);
-  await setVisibility("visible");
-  await sleep(1500);
+  const hiddenAutosave = await storedFile(page, "/data/AUTOSAVE");
+  const keptLine = hiddenAutosave !== null &&
+    [...Array(200).keys()].every((i) => pixelOfDump(hiddenAutosave, 50 + i, 185) === 3);
+  const whileHidden = await page.evaluate(() => [document.visibilityState, cwPage.programsEnded, cwPage.framesShown]);
+  await sleep(1000);
+  const stillHidden = await page.evaluate(() => cwPage.framesShown);
+  check("a hidden tab keeps the pad as AUTOSAVE in the browser's storage at once", keptLine &&
+    whileHidden[0] === "hidden", JSON.stringify(whileHidden));
+  check("a hidden tab goes on, drawing nothing", whileHidden[1] === 0 && stillHidden === whileHidden[2],
+    `${whileHidden[1]} ended, ${stillHidden - whileHidden[2]} frames drawn while hidden`);
+  await page.bringToFront();
+  await cover.close();
+  await runLive(page, [wait(300), hot(20, 170), wait(300), bottomClick, wait(400), hot(300, 170), wait(400),
+    bottomClick, wait(700)]);
   pixel = await canvasPixels(page);
-  const onTitle = !same(pixel(150, 185), kColours[3]);
-  check("shown again, the program starts afresh", onTitle);
+  const bothLines = [...Array(200).keys()].every((i) =>
+    same(pixel(50 + i, 185), kColours[3]) && same(pixel(50 + i, 170), kColours[3]));
+  check("shown again, the same pad and tool draw on at once", bothLines &&
+    (await page.evaluate(() => cwPage.programsEnded)) === 0);
+
+  // No mouse at all: the arrow keys move the star through the calibration
+  // (the program reads no keys there) and Page Down is the bottom button.
+  const keysOnly = await openPage();
+  const holdKeys = async (keys, ms) => {
+    for (const k of keys) await keysOnly.keyboard.down(k);
+    await sleep(ms);
+    for (const k of keys) await keysOnly.keyboard.up(k);
+  };
+  await sleep(5000);
+  await holdKeys(["ArrowLeft", "ArrowUp"], 3500);
+  await keysOnly.keyboard.press("PageDown", { delay: 100 });
+  await sleep(500);
+  await holdKeys(["ArrowRight", "ArrowDown"], 4000);
+  await keysOnly.keyboard.press("PageDown", { delay: 100 });
+  await sleep(2500);
+  const byKeys = await canvasPixels(keysOnly);
+  const calibratedDump = nativeDump(calibrate);
+  const byMouse = (x, y) => kColours[pixelOfDump(calibratedDump, x, y)];
+  const keysDiffer = differences(byKeys, byMouse, [[290, 170, 320, 200]]);
+  check("the keyboard alone calibrates and brings up the menu", keysDiffer.length === 0,
+    `${keysDiffer.length} pixels differ from the mouse's calibration, first ${keysDiffer.slice(0, 6).join(" ")}`);
+  // The page's own controls from the keyboard: Tab goes through each of
+  // them and past the top button, and Enter works the one focused.
+  const focused = [];
+  for (let i = 0; i < 7; ++i) {
+    await keysOnly.keyboard.press("Tab");
+    focused.push(await keysOnly.evaluate(() => document.activeElement?.id || document.activeElement?.tagName));
+  }
+  const topAt = focused.indexOf("top");
+  check("Tab goes through the page's controls and does not stick on the top button",
+    ["fullscreen", "mute", "keyboard", "download"].every((id) => focused.includes(id)) && topAt >= 0 &&
+    focused[topAt + 1] !== "top", focused.join(" "));
+  await keysOnly.focus("#mute");
+  const mutedBefore = await keysOnly.evaluate(() => document.getElementById("mute").getAttribute("aria-pressed"));
+  await keysOnly.keyboard.press("Enter");
+  await keysOnly.focus("#keyboard");
+  await keysOnly.keyboard.press(" ");
+  const afterKeys = await keysOnly.evaluate(() => [document.getElementById("mute").getAttribute("aria-pressed"),
+    cwPage.keysShown()]);
+  await keysOnly.focus("#mute");
+  await keysOnly.keyboard.press("Enter");  // the sound back on, for the pages after
+  check("Enter and Space work the focused control", afterKeys[0] !== mutedBefore && afterKeys[1] === true,
+    JSON.stringify([mutedBefore, ...afterKeys]));
+  await keysOnly.close();
+
+  // A tablet with no keyboard: fingers alone calibrate, draw, save, list and
+  // load on the file menu, and type on the pad, with the page's own keys,
+  // which come up by themselves while the program waits for typed keys.
+  const tablet = await openPage();
+  const fingersOnly = await tablet.createCDPSession();
+  const tapAt = (x, y, two = false, ms = 100) => tap(fingersOnly, tablet, x, y, two, ms);
+  const tapKey = async (name) => {
+    const r = await tablet.evaluate((n) => {
+      const b = document.querySelector(`#keys button[data-key="${n}"]`);
+      if (!b || b.offsetParent === null) return null;
+      const box = b.getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    }, name);
+    if (!r) throw new Error(`the key ${name} is not on the page`);
+    await fingersOnly.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: r.x, y: r.y, id: 1 }] });
+    await sleep(80);
+    await fingersOnly.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await sleep(250);
+  };
+  const typeOnKeys = async (text) => { for (const c of text) await tapKey(c); };
+  const keysUp = () => tablet.evaluate(() => cwPage.keysShown());
+  await sleep(5000);
+  await tapAt(0, 0);
+  await sleep(500);
+  await tapAt(319, 199);
+  await sleep(2500);
+  const keysOnMenu = await keysUp();
+  await tapAt(...kLineCell);
+  await sleep(700);
+  await tapAt(160, 150, true);
+  await sleep(1200);
+  await tapAt(60, 100);
+  await sleep(400);
+  await tapAt(200, 100);
+  await sleep(700);
+  await tapAt(160, 150, true);
+  await sleep(1200);
+  await tapAt(...kFilesCell);
+  await sleep(2500);
+  const keysOnFileMenu = await keysUp();
+  await typeOnKeys("3");
+  await sleep(500);
+  await typeOnKeys("cat");
+  await tapKey("Enter");
+  await sleep(800);
+  await tapKey("x");
+  await sleep(3000);
+  await tapKey("x");
+  await sleep(2500);
+  const tabletCat = await storedFile(tablet, "/data/CAT");
+  check("the page's keys come up on the file menu, not on the menu, and save by touch alone",
+    !keysOnMenu && keysOnFileMenu && tabletCat !== null && !(await keysUp()),
+    JSON.stringify({ keysOnMenu, keysOnFileMenu, saved: tabletCat !== null }));
+  // A second line on the pad, then the list and the load: the pad is CAT again.
+  await tapAt(...kLineCell);
+  await sleep(700);
+  await tapAt(160, 150, true);
+  await sleep(1200);
+  await tapAt(60, 150);
+  await sleep(400);
+  await tapAt(200, 150);
+  await sleep(700);
+  await tapAt(160, 150, true);
+  await sleep(1200);
+  await tapAt(...kFilesCell);
+  await sleep(2500);
+  await typeOnKeys("4");
+  await sleep(800);
+  await tapKey("x");
+  await sleep(2500);
+  const listed = await canvasPixels(tablet);
+  let listInk = 0;
+  for (let y = 0; y < 200; ++y) for (let x = 0; x < 320; ++x) listInk += !same(listed(x, y), kColours[0]);
+  await tapKey("x");
+  await sleep(2500);
+  await typeOnKeys("2");
+  await sleep(500);
+  await typeOnKeys("cat");
+  await tapKey("Enter");
+  await sleep(800);
+  await tapKey("x");
+  await sleep(3000);
+  await tapKey("x");
+  await sleep(2500);
+  await tapAt(...kLineCell);
+  await sleep(700);
+  await tapAt(160, 150, true);
+  await sleep(1200);
+  const loaded = await canvasPixels(tablet);
+  // A finger's line lands a pixel or two off the pixel touched, as the reading scales.
+  const lineNear = (y) => [y - 2, y - 1, y, y + 1, y + 2].find((row) =>
+    [...Array(100).keys()].every((i) => same(loaded(75 + i, row), kColours[3])));
+  const firstLine = lineNear(100) !== undefined;
+  const secondGone = lineNear(150) === undefined &&
+    [...Array(60).keys()].every((i) => same(loaded(75 + i, 150), kColours[0]));
+  check("a list and a load by touch alone bring back the picture saved", listInk > 300 && firstLine && secondGone,
+    JSON.stringify({ listInk, firstLine, secondGone }));
+  // The text tool, typed on the page's keys.
+  await tapAt(160, 150, true);
+  await sleep(1200);
+  await tapAt(...kTextCell);
+  await sleep(700);
+  await tapAt(160, 150, true);
+  await sleep(1200);
+  await tapAt(...kTextAt);
+  await sleep(800);
+  const keysForText = await keysUp();
+  await tapKey("Shift");
+  await typeOnKeys("h");
+  await typeOnKeys("i");
+  await sleep(300);
+  const typed = await canvasPixels(tablet);
+  let keyedInk = 0;
+  for (let y = kTextAt[1] - 8; y < kTextAt[1] + 8; ++y) {
+    for (let x = kTextAt[0] - 10; x < kTextAt[0] + 20; ++x) keyedInk += !same(typed(x, y), kColours[0]);
+  }
+  await tapKey("Escape");
+  await sleep(800);
+  check("on the pad the text tool brings the page's keys up and types what they say",
+    keysForText && keyedInk > 10 && !(await keysUp()), JSON.stringify({ keysForText, keyedInk }));
+  if (process.env.CW_WEB_SHOTS) await tablet.screenshot({ path: join(process.env.CW_WEB_SHOTS, "tablet.png") });
+  await fingersOnly.detach();
+  await tablet.close();
 
   // Two tabs at once: what each saves is kept, whichever pushes last.
   const other = await openPage();
@@ -312,13 +578,172 @@ try {
   }), name);
   await saveInTab(page, "DOG");
   await saveInTab(other, "EMU");
+  // Saved in the other tab: back in this one, it is found without a reload.
+  await page.bringToFront();
+  const seen = await page.waitForFunction(() => Module.FS.readdir("/data").includes("EMU"), { timeout: 5000 })
+    .then(() => true, () => false);
+  check("a picture saved in another tab is on this tab's disk without a reload", seen &&
+    (await page.evaluate(() => Module.UTF8ToString(Module._cw_web_saved_pictures()))).split("\n").includes("CAT"));
   await other.close();
   const third = await openPage();
   const names = (await third.evaluate(() => Module.FS.readdir("/data"))).filter((n) => !n.startsWith("."));
   check("two tabs saving lose nothing of each other's", ["AUTOSAVE", "CAT", "DOG", "EMU"].every((n) => names.includes(n)),
     names.join(" "));
+  // Offline after the first visit: the service worker has the whole site.
+  await third.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  await third.setOfflineMode(true);
+  await third.reload();
+  const offline = await third.waitForFunction(() => cwPage.firstFrameAt !== null, { timeout: 15000 })
+    .then(() => true, () => false);
+  const manifest = await third.evaluate(() => fetch("manifest.webmanifest").then((r) => r.json()));
+  check("after one visit the site starts offline and is installable",
+    offline && manifest.name === "Crayonwhirligig" && manifest.icons.some((i) => i.sizes === "256x256"));
+  await third.setOfflineMode(false);
+  // The browser's own print (as from Ctrl+P) has the picture, not a blank page.
+  await third.pdf();
+  const printout = await third.evaluate(() => {
+    const img = document.querySelector("#printout img");
+    return { src: img.src.slice(0, 22), w: img.naturalWidth, h: img.naturalHeight };
+  });
+  check("the browser's print shows the picture", printout.src === "data:image/png;base64," &&
+    printout.w === 1600 && printout.h === 1200, JSON.stringify(printout));
   await third.close();
   await page.close();
+
+  // A new version of the site (its service worker changed) replaces the old
+  // one's files on the next visits; the pictures stay.
+  const versions = new Map();
+  const updated = await serveSite(site, { replaced: versions });
+  const visit = await openPage(undefined, updated.address);
+  await visit.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  await saveInTab(visit, "OLD");
+  const oldCaches = await visit.evaluate(() => caches.keys());
+  const sw = readFileSync(join(site, "sw.js"), "utf8");
+  versions.set("sw.js", sw.replace(/var kVersion = "[^"]*"/, 'var kVersion = "a-newer-one"'));
+  // The browser looks for a new worker on the visit, and installs it in
+  // the background; the visit after that runs the new version.
+  await reloaded(visit);
+  await visit.waitForFunction(() => caches.keys().then((k) => k.length === 1 && k[0].endsWith("a-newer-one")),
+    { timeout: 20000 }).catch(() => {});
+  await reloaded(visit);
+  const newCaches = await visit.evaluate(() => caches.keys());
+  check("a new version of the site replaces the old one and the pictures stay",
+    oldCaches.length === 1 && newCaches.length === 1 && newCaches[0] === "crayonwhirligig-a-newer-one" &&
+    (await storedFile(visit, "/data/OLD")) !== null, JSON.stringify([oldCaches, newCaches]));
+  await visit.close();
+  await updated.close();
+
+  // A file of the site that cannot be fetched, and the page opened as a
+  // file: each says so, not "Loading..." for ever.
+  for (const [what, address, serve] of [
+    ["the disks missing", null, ["crayonwhirligig.data"]],
+    ["the program missing", null, ["crayonwhirligig.wasm"]],
+    ["opened as a file", "file://" + join(site, "index.html"), null],
+  ]) {
+    const broken = serve ? await serveSite(site, { missing: serve }) : null;
+    const tab = await browser.newPage();
+    await tab.goto(address ?? broken.address);
+    const said = await tab.waitForFunction(() => cwPage.failure, { timeout: 15000 })
+      .then((h) => h.jsonValue(), () => null);
+    const shown = await tab.evaluate(() => document.getElementById("loading")?.textContent ?? "");
+    check(`the page says what is wrong: ${what}`, said !== null && shown === said, JSON.stringify(shown));
+    await tab.close();
+    if (broken) await broken.close();
+  }
+
+  // ---- storage that fails -------------------------------------------------------
+  // The file menu asks its questions on text row 22, from column 6.
+  const messageInk = async (tab) => {
+    const px = await canvasPixels(tab);
+    let n = 0;
+    for (let y = 168; y < 176; ++y) for (let x = 40; x < 290; ++x) n += !same(px(x, y), kColours[0]);
+    return n;
+  };
+  const quotaWarnings = () => consoleWarnings.filter((w) => /QuotaExceededError/.test(w)).length;
+  const keptCopies = (tab) => tab.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("crayonwhirligig-kept:")));
+
+
+  // A site of its own (another origin), whose quota is set below what it
+  // uses once the page is up: the browser aborts a save's write.
+  const small = await serveSite(site);
+  const smallOrigin = small.address.replace(/\/$/, "");
+  const full = await openPage(undefined, small.address);
+  const quota = await full.createCDPSession();
+  // Full: a quota of one byte, below what the site already uses.
+  const setQuota = (bytes) => quota.send("Storage.overrideQuotaForOrigin", { origin: smallOrigin, quotaSize: bytes });
+  await setQuota(1);
+  const askedFull = quotaWarnings();
+  await runLive(full, [...calibrate, ...drawLine, topClick, wait(1200), hot(...kFilesCell), wait(300), bottomClick, wait(2500),
+    { key: "3" }, wait(500), { key: "CAT" }, wait(300), { key: "<Enter>" }, wait(800), { key: "x" }, wait(3000)]);
+  if (process.env.CW_WEB_SHOTS) await full.screenshot({ path: join(process.env.CW_WEB_SHOTS, "quota-full.png") });
+  check("a save over the browser's quota asks the child as a full disk does",
+    quotaWarnings() > askedFull && (await messageInk(full)) > 100,
+    `${quotaWarnings() - askedFull} quota failures, ${await messageInk(full)} pixels on the message row`);
+  await runLive(full, [{ key: "y" }, wait(2000)]);
+  const triedAgain = quotaWarnings();
+  check("trying again while the quota is still full asks again", triedAgain > askedFull + 1 &&
+    (await messageInk(full)) > 100 && (await storedFile(full, "/data/CAT")) === null);
+  await setQuota(50_000_000);
+  await runLive(full, [{ key: "y" }, wait(2500), { key: "x" }, wait(2500)]);
+  const catSaved = await storedFile(full, "/data/CAT");
+  check("with room again, yes saves the picture into the browser's storage",
+    catSaved !== null && catSaved.length > 16000 && quotaWarnings() === triedAgain);
+
+  await full.close();
+  await small.close();
+
+  // The page closed with the quota full (another site again: the browser
+  // keeps a quota it once raised): the pad is kept in local storage, and
+  // stays there while the browser still cannot take it.
+  const closing = await serveSite(site);
+  const closingOrigin = closing.address.replace(/\/$/, "");
+  const closed = await openPage(undefined, closing.address);
+  const closingQuota = await closed.createCDPSession();
+  const setClosingQuota = (bytes) => closingQuota.send("Storage.overrideQuotaForOrigin",
+    { origin: closingOrigin, quotaSize: bytes });
+  await setClosingQuota(1);
+  await runLive(closed, [...calibrate, hot(...kLineCell), wait(300), bottomClick, wait(700), topClick, wait(1200),
+    hot(20, 30), wait(300), bottomClick, wait(400), hot(300, 30), wait(400), bottomClick, wait(700)]);
+  await reloaded(closed);
+  const keptWhileFull = await keptCopies(closed);
+  const autosaveHere = await closed.evaluate(() => Module.FS.readdir("/data").includes("AUTOSAVE"));
+  const storedWhileFull = await storedFile(closed, "/data/AUTOSAVE");
+  check("closed with the quota full, the pad is kept and the next visit starts and has it",
+    keptWhileFull.includes("crayonwhirligig-kept:AUTOSAVE") && autosaveHere && storedWhileFull === null,
+    JSON.stringify([keptWhileFull, autosaveHere, storedWhileFull === null]));
+  await setClosingQuota(50_000_000);
+  await reloaded(closed);
+  const autosaveStored = await storedFile(closed, "/data/AUTOSAVE");
+  const keptLineTop = autosaveStored !== null &&
+    [...Array(200).keys()].every((i) => pixelOfDump(autosaveStored, 50 + i, 30) === 3);
+  check("once the browser has room, the kept pad lands in its storage and the copy goes",
+    keptLineTop && (await keptCopies(closed)).length === 0, JSON.stringify(await keptCopies(closed)));
+  await closed.close();
+  await closing.close();
+
+  // Site data blocked in the browser's settings: the program starts all
+  // the same, the page says pictures cannot be kept, and a save says so too.
+  const blocked = await startBrowser({ blockSiteData: true });
+  try {
+    const tab = await openPage(undefined, server.address, blocked.browser);
+    const told = await tab.evaluate(() => cwPage.notices);
+    check("with site data blocked the page says pictures cannot be kept",
+      told.some((t) => /cannot be kept in this browser/.test(t)), JSON.stringify(told));
+    await runLive(tab, [...calibrate, ...drawLine, topClick, wait(1200), hot(...kFilesCell), wait(300), bottomClick, wait(2500),
+      { key: "3" }, wait(500), { key: "CAT" }, wait(300), { key: "<Enter>" }, wait(800), { key: "x" }, wait(3000)]);
+    const asked = await messageInk(tab);
+    // The file cell has no pad of its own: the line tool's cell first.
+    await runLive(tab, [{ key: "n" }, wait(1000), { key: "x" }, wait(2500), hot(...kLineCell), wait(300),
+      bottomClick, wait(700), topClick, wait(1200)]);
+    if (process.env.CW_WEB_SHOTS) await tab.screenshot({ path: join(process.env.CW_WEB_SHOTS, "blocked-after.png") });
+    const padAgain = await canvasPixels(tab);
+    const lineAgain = [...Array(100).keys()].every((i) => same(padAgain(kLineFrom[0] + 10 + i, kLineFrom[1]), kColours[3]));
+    check("with site data blocked a save reports the failure and the child goes on",
+      asked > 100 && lineAgain, `${asked} pixels on the message row, line on the pad again: ${lineAgain}`);
+    await tab.close();
+  } finally {
+    await blocked.close();
+  }
 
   // The same script on the web host and on the script host: the same
   // screen memory, byte for byte.

@@ -15,11 +15,11 @@
 // for a quarter of a second is dropped: it was made on a screen that does
 // not look at the buttons (the title, typing, a long flip), where the old
 // machine would have missed it too, and it must not act on the next screen.
-// Pure state, no SDL; times in milliseconds of real time.
+// Pure state, no host's types; times in milliseconds of real time.
 
 #include <cstdint>
 
-namespace cw::sdl {
+namespace cw::input {
 
 constexpr std::uint32_t kStaleClickMs = 250;
 
@@ -51,4 +51,4 @@ class ButtonLatch {
   std::uint32_t changedAtMs_ = 0;  // when it first left it
 };
 
-}  // namespace cw::sdl
+}  // namespace cw::input

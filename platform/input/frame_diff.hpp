@@ -1,14 +1,14 @@
 #pragma once
-// Which part of the screen changed between two frames, so that the window
+// Which part of the screen changed between two frames, so that a host
 // redraws and sends to the display only that part: the flashing star
-// changes a 13 x 13 square, not the 320 x 200 picture. Pure, no SDL.
+// changes a 13 x 13 square, not the 320 x 200 picture. Pure, no host's types.
 
 #include <algorithm>
 #include <optional>
 
 #include "platform/screen_memory.hpp"
 
-namespace cw::sdl {
+namespace cw::input {
 
 // A rectangle of screen pixels, ends exclusive.
 struct ScreenRect {
@@ -44,4 +44,4 @@ inline std::optional<ScreenRect> changedArea(const ScreenMemory& before,
   return area;
 }
 
-}  // namespace cw::sdl
+}  // namespace cw::input

@@ -1,7 +1,7 @@
 #pragma once
 // Pacing the program by its virtual clock. The program never waits; at
-// each frame boundary the window host asks how long to sleep so that
-// virtual time does not run ahead of real time. Pure arithmetic, no SDL.
+// each frame boundary a host asks how long to sleep so that
+// virtual time does not run ahead of real time. Pure arithmetic, no host's types.
 //
 // When the program falls behind (a slow machine, a suspended laptop, the
 // window dragged), real time is not made up by running flat out: once it
@@ -11,7 +11,7 @@
 
 #include "platform/host.hpp"
 
-namespace cw::sdl {
+namespace cw::input {
 
 using RealNs = std::int64_t;  // a steady clock, in nanoseconds
 
@@ -33,4 +33,4 @@ class Pacer {
   RealNs origin_;  // the real time of virtual time 0
 };
 
-}  // namespace cw::sdl
+}  // namespace cw::input

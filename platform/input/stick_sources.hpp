@@ -2,7 +2,7 @@
 // The raw joystick reading, from whichever device moved last: the mouse
 // (its screen pixel), a gamepad's left stick (on the same 0..319, 0..199
 // range), any other joystick (its first two axes on 0..1000), a finger on
-// the window (its screen pixel) or the keyboard stick. Pure state, no SDL.
+// the picture (its screen pixel) or the keyboard stick. Pure state.
 //
 // A stick at rest still trembles by a unit or two, which must not take the
 // pointer away from the device in use: a gamepad or joystick takes over
@@ -19,7 +19,7 @@
 #include "platform/host.hpp"
 #include "platform/screen_memory.hpp"
 
-namespace cw::sdl {
+namespace cw::input {
 
 // The raw range of a joystick that is not a gamepad: its axes scaled
 // linearly onto 0..kJoystickMax, so that the calibration screens really
@@ -29,7 +29,7 @@ constexpr int kJoystickMax = 1000;
 struct StickDevice {
   enum class Kind { Mouse, Keyboard, Touch, Gamepad, Joystick };
   Kind kind = Kind::Mouse;
-  std::int32_t id = 0;  // SDL's instance id of a gamepad or joystick
+  std::int32_t id = 0;  // the host's id of a gamepad or joystick
   friend auto operator<=>(const StickDevice&, const StickDevice&) = default;
 };
 
@@ -55,7 +55,7 @@ class StickSources {
   }
 
   // Pulled out: the device that steered before it steers again (the mouse
-  // if that one is gone too). SDL centres a removed stick just before,
+  // if that one is gone too). A host may centre a removed stick just before,
   // which must not leave the star mid-screen.
   void unplugged(StickDevice device) {
     devices_.erase(device);
@@ -111,4 +111,4 @@ class StickSources {
   StickDevice previous_ = kMouse;
 };
 
-}  // namespace cw::sdl
+}  // namespace cw::input

@@ -4,7 +4,7 @@
 // held, so that a short tap moves it a pixel or two and the far corner is
 // about three seconds away. It lets a child or parent without a mouse or
 // gamepad through the calibration screens, which read only the stick and
-// the bottom button. Pure state, no SDL; times in milliseconds.
+// the bottom button. Pure state, no host's types; times in milliseconds.
 //
 // The distance is the exact integral of the speed over the time held, so
 // the reading does not depend on how often it is looked at.
@@ -18,7 +18,7 @@
 #include "platform/host.hpp"
 #include "platform/screen_memory.hpp"
 
-namespace cw::sdl {
+namespace cw::input {
 
 enum class Arrow { Left, Right, Up, Down };
 
@@ -98,4 +98,4 @@ class KeyboardStick {
   std::uint32_t lastMs_ = 0;
 };
 
-}  // namespace cw::sdl
+}  // namespace cw::input

@@ -1,5 +1,5 @@
 #pragma once
-// Fingers on the window as the joystick's two buttons. The first finger
+// Fingers on the picture as the joystick's two buttons. The first finger
 // down is the stick (the host moves the reading to the point under it and
 // along with it); it is the bottom button, held while the finger stays
 // down, so that freehand drawing follows the finger, and a tap is a click.
@@ -11,7 +11,7 @@
 // Fingers that land later, and those still down after a gesture ended, do
 // nothing until all are lifted.
 //
-// Pure state, no SDL; times in milliseconds. Each call queues the button
+// Pure state, no host's types; times in milliseconds. Each call queues the button
 // changes it makes, in order (a tap is a press and its release), for the
 // host to hand to its button latches.
 
@@ -23,7 +23,7 @@
 
 #include "platform/host.hpp"
 
-namespace cw::sdl {
+namespace cw::input {
 
 using FingerId = std::pair<std::int64_t, std::int64_t>;  // touch device, finger on it
 
@@ -103,4 +103,4 @@ class TouchGestures {
   std::vector<ButtonChange> changes_;
 };
 
-}  // namespace cw::sdl
+}  // namespace cw::input

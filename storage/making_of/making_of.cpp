@@ -1,0 +1,165 @@
+#include "storage/making_of/making_of.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace cw {
+namespace {
+
+// Runs closer than this are joined: a gap costs two numbers, a few unchanged
+// bytes cost less.
+constexpr std::size_t kJoinGap = 4;
+constexpr VirtualNs kNsPerMs = 1'000'000;
+// Between two sittings (a picture saved, loaded again later), so that the
+// frames stay in order and the join shows as a short pause.
+constexpr std::int64_t kSittingGapMs = 1000;
+
+void putNumber(std::vector<std::uint8_t>& out, std::size_t n) {
+  while (n >= 0x80) {
+    out.push_back(static_cast<std::uint8_t>(n | 0x80));
+    n >>= 7;
+  }
+  out.push_back(static_cast<std::uint8_t>(n));
+}
+
+// A number of at most 21 bits (more than a screen's offsets need).
+bool takeNumber(const std::vector<std::uint8_t>& in, std::size_t& at, std::size_t& n) {
+  n = 0;
+  for (int shift = 0; shift < 21; shift += 7) {
+    if (at >= in.size()) return false;
+    const std::uint8_t b = in[at++];
+    n |= static_cast<std::size_t>(b & 0x7F) << shift;
+    if ((b & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+void pushFrame(MakingOf& r, MakingOfFrame frame) {
+  r.changeBytes += frame.changes.size();
+  r.frames.push_back(std::move(frame));
+}
+
+std::int64_t bucketOf(const MakingOf& r, std::int64_t timeMs) { return timeMs / r.bucketMs; }
+
+}  // namespace
+
+std::string makingOfName(std::string_view pictureName) {
+  std::string_view base = pictureName.substr(0, pictureName.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  return std::string(base) + ".MKO";
+}
+
+std::vector<std::uint8_t> screenChanges(const ScreenMemory& from, const ScreenMemory& to) {
+  std::vector<std::uint8_t> out;
+  std::size_t end = 0;  // of the run before
+  std::size_t i = 0;
+  while (i < kScreenBytes) {
+    if (from[i] == to[i]) {
+      ++i;
+      continue;
+    }
+    std::size_t last = i;  // the last differing byte of this run
+    for (std::size_t j = i + 1; j < kScreenBytes && j <= last + kJoinGap; ++j) {
+      if (from[j] != to[j]) last = j;
+    }
+    putNumber(out, i - end);
+    putNumber(out, last + 1 - i);
+    out.insert(out.end(), to.begin() + static_cast<std::ptrdiff_t>(i),
+               to.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    end = last + 1;
+    i = end;
+  }
+  return out;
+}
+
+bool applyChanges(ScreenMemory& screen, const std::vector<std::uint8_t>& changes) {
+  std::size_t at = 0;
+  std::size_t end = 0;
+  while (at < changes.size()) {
+    std::size_t gap = 0, length = 0;
+    if (!takeNumber(changes, at, gap) || !takeNumber(changes, at, length)) return false;
+    if (length == 0 || gap > kScreenBytes - end || length > kScreenBytes - end - gap) return false;
+    if (length > changes.size() - at) return false;
+    std::copy_n(changes.begin() + static_cast<std::ptrdiff_t>(at), length,
+                screen.begin() + static_cast<std::ptrdiff_t>(end + gap));
+    at += length;
+    end += gap + length;
+  }
+  return true;
+}
+
+void startMakingOf(MakingOf& r, const ScreenMemory& pad, VirtualNs now) {
+  r = MakingOf{};
+  r.origin = now;
+  r.nextSample = now;
+  pushFrame(r, {0, screenChanges(ScreenMemory{}, pad)});
+  r.shown = pad;
+}
+
+void recordPad(MakingOf& r, const ScreenMemory& pad, VirtualNs now) {
+  if (r.frames.empty()) pushFrame(r, {0, {}});  // the blank pad the program starts with
+  if (pad == r.shown) return;
+  const std::int64_t timeMs =
+      std::max<std::int64_t>((now - r.origin) / kNsPerMs, r.frames.back().timeMs);
+  // The first frame stays the pad the drawing started from.
+  if (r.frames.size() > 1 && bucketOf(r, timeMs) == bucketOf(r, r.frames.back().timeMs)) {
+    MakingOfFrame& last = r.frames.back();
+    r.changeBytes -= last.changes.size();
+    last = {timeMs, screenChanges(r.beforeLast, pad)};
+    r.changeBytes += last.changes.size();
+  } else {
+    r.beforeLast = r.shown;
+    pushFrame(r, {timeMs, screenChanges(r.shown, pad)});
+  }
+  r.shown = pad;
+  while ((r.changeBytes > kMostChangeBytes || r.frames.size() > kMostFrames) &&
+         r.frames.size() > 2) {
+    thinMakingOf(r);
+  }
+}
+
+void continueMakingOf(MakingOf& r, MakingOf earlier, VirtualNs now) {
+  r = std::move(earlier);
+  if (r.frames.empty()) pushFrame(r, {0, {}});
+  r.changeBytes = 0;
+  for (const MakingOfFrame& f : r.frames) r.changeBytes += f.changes.size();
+  const std::int64_t resumeMs = r.frames.back().timeMs + kSittingGapMs;
+  r.origin = now - resumeMs * kNsPerMs;
+  r.nextSample = now;
+  // The last frame is done with: the next change starts a frame of its own.
+  r.beforeLast = r.shown;
+  const std::int64_t lastBucket = bucketOf(r, r.frames.back().timeMs);
+  if (bucketOf(r, resumeMs) == lastBucket) r.origin -= r.bucketMs * kNsPerMs;
+}
+
+void thinMakingOf(MakingOf& r) {
+  r.bucketMs *= 2;
+  std::vector<MakingOfFrame> frames = std::move(r.frames);
+  r.frames.clear();
+  r.changeBytes = 0;
+  ScreenMemory playing{};
+  ScreenMemory kept{};  // the pad after the last frame kept
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    applyChanges(playing, frames[i].changes);
+    // A frame is kept when it is the first, the last, or the last of its bucket.
+    const bool lastOfBucket = i + 1 == frames.size() ||
+                              bucketOf(r, frames[i + 1].timeMs) != bucketOf(r, frames[i].timeMs);
+    if (i != 0 && !lastOfBucket) continue;
+    if (i + 1 == frames.size()) r.beforeLast = kept;
+    pushFrame(r, {frames[i].timeMs, screenChanges(kept, playing)});
+    kept = playing;
+  }
+  if (r.frames.size() == 1) r.beforeLast = ScreenMemory{};
+}
+
+bool playMakingOf(const std::vector<MakingOfFrame>& frames,
+                  const std::function<void(std::size_t, const ScreenMemory&)>& visit) {
+  ScreenMemory screen{};
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (!applyChanges(screen, frames[i].changes)) return false;
+    visit(i, screen);
+  }
+  return true;
+}
+
+}  // namespace cw

@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# The package as a school uses it: installed with dpkg into a scratch root
+# (its own dpkg database, so the machine's is untouched), with the
+# administrator's locked-down settings there (full screen kept, close
+# button off, printing off, no disk prompts, the pictures on a shared
+# folder), and started from its menu entry on a fresh account in a window
+# under Xvfb. A child calibrates, draws, saves and tries to print; F11 and
+# the close button change nothing; Ctrl+Alt+Q ends the program. The saved
+# picture has its PNG copy, its file type and its thumbnail. Purging the
+# package leaves nothing in /usr or /etc but the administrator's file, and
+# the pictures stay.
+#
+#   tests/package/school.sh PACKAGE.deb     (run by tests/package/run.sh)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+e2e=$here/../e2e
+readonly screen_w=1024 screen_h=768
+
+if [ "${1:-}" != "--inside-xvfb" ]; then
+  deb=$(realpath "$1")
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/cw-school.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+  export CW_SCHOOL_DEB=$deb CW_SCHOOL_WORK=$scratch
+  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 ${screen_w}x${screen_h}x24" \
+    bash "$0" --inside-xvfb || { echo "school: work kept in $scratch" >&2; trap - EXIT; exit 1; }
+  exit 0
+fi
+
+work=$CW_SCHOOL_WORK
+cd "$work"
+fail_prefix=school
+# shellcheck source=tests/e2e/window_lib.sh
+source "$e2e/window_lib.sh"
+mkdir -p shots ref
+
+# ---- The administrator installs the package and locks the settings down ----
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status"
+# The scratch root's database holds no libraries: its dependencies are the
+# machine's own.
+dpkg --root="$root" --force-depends --log=/dev/null -i "$CW_SCHOOL_DEB" >dpkg.log 2>&1 ||
+  fail "dpkg could not install the package (see $work/dpkg.log)"
+shared=$work/srv/class-2b  # the class's shared folder
+mkdir -p "$shared" "$root/etc/xdg/crayonwhirligig"
+chmod 2775 "$shared"
+admin_settings=$root/etc/xdg/crayonwhirligig/settings
+cat >"$admin_settings" <<SETTINGS
+# Room 4: the children cannot leave the program or print.
+keep-fullscreen = yes
+close-button = no
+printing = no
+disk-prompts = no
+data-disk = $shared
+SETTINGS
+
+# ---- A child's fresh account starts it from the menu entry ------------------
+# A desktop's window manager, which carries out full screen as a desktop does.
+HOME=$work/wm openbox >openbox.log 2>&1 &
+wm=$!
+for _ in $(seq 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+home=$work/home/kid
+mkdir -p "$home"
+desktop_file=$root/usr/share/applications/org.crayonwhirligig.Crayonwhirligig.desktop
+exec_line=$(sed -n 's/^Exec=//p' "$desktop_file")
+[ "$exec_line" = "crayonwhirligig %f" ] || fail "the menu entry runs \"$exec_line\""
+class=$(sed -n 's/^StartupWMClass=//p' "$desktop_file")
+log=$work/kid.log
+env -i PATH="$root/usr/bin:/usr/bin:/bin" HOME="$home" DISPLAY="$DISPLAY" \
+  XAUTHORITY="${XAUTHORITY:-}" SDL_AUDIODRIVER=dummy XDG_CONFIG_DIRS="$root/etc/xdg" \
+  crayonwhirligig 2>"$log" &
+pid=$!
+stop() {
+  kill -TERM "$pid" 2>/dev/null || true
+  kill -TERM "$wm" 2>/dev/null || true
+}
+trap stop EXIT
+find_window
+xprop -id "$wid" WM_CLASS | grep -q "\"$class\"" ||
+  fail "the window's class is not the menu entry's $class: $(xprop -id "$wid" WM_CLASS)"
+say "ok: the window's class is the menu entry's StartupWMClass"
+sleep 1
+geometry
+((win_w == screen_w && win_h == screen_h)) || fail "the window is ${win_w}x$win_h, not full screen"
+xdotool key F11
+sleep 1
+geometry
+((win_w == screen_w && win_h == screen_h)) || fail "F11 took the window out of full screen"
+say "ok: full screen, and F11 leaves it so"
+c++ -std=c++20 -O1 -o close_window "$e2e/close_window.cpp" -lX11 ||
+  fail "cannot build the close helper (needs libx11-dev)"
+./close_window "$wid" || fail "could not send the window its close message"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the close button ended the program (see $log)"
+say "ok: the close button does not end the program"
+
+# Calibration, then three dots on the pad with the dot tool (menu cell 2).
+sleep 4  # the title screen, then the calibration screen
+point_at 0 0
+xdotool click 1
+sleep 1.5
+point_at 319 199
+xdotool click 1
+sleep 2
+point_at 195 40
+xdotool click 1
+sleep 1.5
+xdotool click 3  # to the pad
+sleep 1.5
+for x in 100 140 180; do
+  point_at "$x" 100
+  xdotool click 1
+  sleep 0.5
+done
+xdotool click 3  # back to the menu
+sleep 1.5
+# The file menu (cell 10): save as KIDPIC without a disk prompt; then the
+# file menu again to print, which must say there is no printer.
+point_at 195 120
+xdotool click 1
+sleep 2
+xdotool type --delay 150 3
+sleep 1
+xdotool type --delay 150 KIDPIC
+xdotool key Return
+sleep 2
+[ -f "$shared/KIDPIC" ] || fail "the save did not reach the shared folder without a disk prompt (see $log)"
+say "ok: the child saved KIDPIC on the shared folder, no disk prompt asked"
+sleep 1
+point_at 195 120  # the save went back to the menu: the file menu again
+xdotool click 1
+sleep 2
+xdotool type --delay 150 1
+sleep 1
+xdotool type --delay 150 1
+sleep 0.5
+xdotool key Return
+sleep 2
+xdotool type k
+sleep 1
+[ ! -e "$shared prints" ] || fail "printing is off, yet a page was kept in $shared prints"
+grep -q "no printer was chosen" "$log" || fail "printing off did not tell the child (see $log)"
+say "ok: with printing off the child is told there is no printer"
+kill -0 "$pid" 2>/dev/null || fail "the program ended during the session (see $log)"
+trap - EXIT
+xdotool key ctrl+alt+q
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "Ctrl+Alt+Q ended the program with status $status (see $log)"
+[ -f "$shared/AUTOSAVE" ] || fail "Ctrl+Alt+Q did not keep the drawing as AUTOSAVE"
+say "ok: Ctrl+Alt+Q ends the program and keeps the drawing"
+
+# A parent opens the saved picture from the file manager: the menu entry
+# with the file for %f. After the calibration the pad holds it.
+env -i PATH="$root/usr/bin:/usr/bin:/bin" HOME="$home" DISPLAY="$DISPLAY" \
+  XAUTHORITY="${XAUTHORITY:-}" SDL_AUDIODRIVER=dummy XDG_CONFIG_DIRS="$root/etc/xdg" \
+  crayonwhirligig "$shared/KIDPIC" 2>"$log" &
+pid=$!
+trap stop EXIT
+find_window
+sleep 4
+point_at 0 0
+xdotool click 1
+sleep 1.5
+point_at 319 199
+xdotool click 1
+sleep 2
+xdotool click 3  # to the pad
+sleep 1.5
+point_at 300 20  # the star away from the dots
+sleep 0.5
+screenshot
+convert "$shared/KIDPIC.png" -sample '320x200!' -strip "PNG24:ref/kidpic.png"
+differing=$(differing_pixels ref/kidpic.png "shots/$shot.png")
+((differing < 60)) || fail "the opened picture is not on the pad ($differing pixels differ; $work/shots/$shot.png)"
+say "ok: crayonwhirligig FILE, as the menu entry runs it, starts with the picture on the pad"
+trap - EXIT
+xdotool key ctrl+alt+q
+wait "$pid" || fail "the program opened on KIDPIC did not end cleanly (see $log)"
+
+# Logging out or shutting down (SIGTERM) still ends it, close button or not.
+env -i PATH="$root/usr/bin:/usr/bin:/bin" HOME="$home" DISPLAY="$DISPLAY" \
+  XAUTHORITY="${XAUTHORITY:-}" SDL_AUDIODRIVER=dummy XDG_CONFIG_DIRS="$root/etc/xdg" \
+  crayonwhirligig 2>"$log" &
+pid=$!
+find_window
+kill -TERM "$pid"
+status=0
+timeout 10 tail --pid="$pid" -f /dev/null || fail "SIGTERM did not end the program with close-button = no"
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "SIGTERM ended the program with status $status (see $log)"
+say "ok: SIGTERM, as at logging out, ends it with the close button off"
+kill -TERM "$wm" 2>/dev/null || true
+
+# ---- What a parent sees in the file manager ---------------------------------
+for picture in KIDPIC AUTOSAVE; do
+  [ "$(identify -format '%w %h' "$shared/$picture.png")" = "1600 1200" ] ||
+    fail "$picture.png is not the 1600 by 1200 page"
+done
+# The desktop's own file-type database from the package's rule (on a real
+# machine shared-mime-info's trigger does this as the package installs).
+mkdir -p mime/share/mime/packages
+cp "$root/usr/share/mime/packages/crayonwhirligig.xml" mime/share/mime/packages/
+update-mime-database mime/share/mime 2>/dev/null
+type=$(env -u XDG_CURRENT_DESKTOP XDG_DATA_DIRS="$work/mime/share:/usr/share" \
+  XDG_DATA_HOME="$home/.local/share" xdg-mime query filetype "$shared/KIDPIC")
+grep -qx "MimeType=$type;" "$root/usr/share/thumbnailers/crayonwhirligig.thumbnailer" ||
+  fail "KIDPIC is $type, which the package's thumbnailer does not take"
+thumb_exec=$(sed -n 's/^Exec=//p' "$root/usr/share/thumbnailers/crayonwhirligig.thumbnailer")
+command=${thumb_exec//%s/256}
+command=${command//%i/$shared/KIDPIC}
+command=${command//%o/$work/thumb.png}
+# shellcheck disable=SC2086 # split as the file manager splits it
+PATH="$root/usr/bin:$PATH" $command || fail "the thumbnailer failed: $command"
+[ "$(identify -format '%w %h' thumb.png)" = "256 192" ] || fail "the thumbnail is not 256 by 192"
+[ "$(convert thumb.png -format '%[max]' info:)" != "0" ] || fail "the thumbnail is black: no dots"
+say "ok: KIDPIC is $type, with a PNG copy and a thumbnail showing the drawing"
+
+# ---- Removal ----------------------------------------------------------------
+dpkg --root="$root" --log=/dev/null --purge crayonwhirligig >>dpkg.log 2>&1 ||
+  fail "dpkg could not purge the package (see $work/dpkg.log)"
+left=$(find "$root/usr" "$root/etc" -mindepth 1 -not -type d 2>/dev/null | grep -vxF "$admin_settings" || true)
+[ -z "$left" ] || fail "purging left: $left"
+[ ! -e "$root/usr/share/crayonwhirligig" ] || fail "purging left the disks' folders"
+[ -f "$admin_settings" ] || fail "purging removed the administrator's settings"
+for picture in KIDPIC KIDPIC.png AUTOSAVE AUTOSAVE.png; do
+  [ -f "$shared/$picture" ] || fail "purging took the child's $picture"
+done
+say "ok: purged, nothing is left but the administrator's settings, and the pictures stay"

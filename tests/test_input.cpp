@@ -1,0 +1,366 @@
+// The input model both interactive hosts share (platform/input/): the
+// button latch, the choice of stick, pacing, the changed area of a frame,
+// the keyboard stick and fingers as the two buttons. Pure state, tested
+// without a window or a browser.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/input/arrow_keys.hpp"
+#include "platform/input/button_latch.hpp"
+#include "platform/input/frame_diff.hpp"
+#include "platform/input/keyboard_stick.hpp"
+#include "platform/input/pacing.hpp"
+#include "platform/input/stick_first.hpp"
+#include "platform/input/stick_sources.hpp"
+#include "platform/input/touch_gestures.hpp"
+
+namespace cw::input {
+namespace {
+
+// ---- the button latch -------------------------------------------------------
+
+TEST(ButtonLatch, EachChangeIsSeenByAReadAndHeldButtonsStayHeld) {
+  // Each case: the events between reads ('d' down, 'u' up), one group per
+  // read, and what the reads see.
+  struct Case {
+    const char* name;
+    std::vector<std::string> eventsBeforeRead;
+    std::string seen;  // one '1' (down) or '0' (up) per read
+  };
+  const Case cases[] = {
+      {"a click between two reads", {"du", "", ""}, "100"},
+      {"two clicks between two reads are one", {"dudu", "", ""}, "100"},
+      {"a press held over reads", {"d", "", "", "u", ""}, "11100"},
+      {"a quick release of a held button", {"d", "", "ud", "", ""}, "11011"},
+      {"a second press right after a click is a second press", {"du", "d", "", "u"}, "1010"},
+      {"nothing", {"", ""}, "00"},
+      {"a press and a release a read apart", {"d", "u", ""}, "100"},
+  };
+  for (const Case& c : cases) {
+    ButtonLatch latch;
+    std::string seen;
+    for (const std::string& events : c.eventsBeforeRead) {
+      for (char e : events) latch.set(e == 'd');
+      seen += latch.read() ? '1' : '0';
+    }
+    EXPECT_EQ(seen, c.seen) << c.name;
+  }
+}
+
+TEST(ButtonLatch, AClickNoReadSawForAQuarterSecondIsDropped) {
+  ButtonLatch stale;
+  stale.set(true, 1000);
+  stale.set(false, 1050);
+  EXPECT_FALSE(stale.read(1000 + kStaleClickMs + 1)) << "made where nothing read the buttons";
+
+  ButtonLatch fresh;
+  fresh.set(true, 1000);
+  fresh.set(false, 1005);
+  EXPECT_TRUE(fresh.read(1000 + kStaleClickMs)) << "a quick click is still seen once";
+  EXPECT_FALSE(fresh.read(1000 + kStaleClickMs));
+
+  ButtonLatch held;
+  held.set(true, 1000);
+  EXPECT_TRUE(held.read(5000)) << "a button still held is seen however late";
+}
+
+// ---- the stick before the buttons ---------------------------------------------
+
+TEST(StickFirst, APressThatCameWithAnUnreadMoveWaitsForTheNextStickRead) {
+  // Each case: what happens, in order: 's' the program reads the stick, 'm'
+  // the stick moves, 'd'/'u' the bottom button goes down/up, 'r' the
+  // program reads the bottom button.
+  struct Case {
+    const char* name;
+    std::string steps;
+    std::string seen;  // one '1' (down) or '0' (up) per 'r'
+  };
+  const Case cases[] = {
+      {"a tap at a new place after the stick read", "smdursrr", "010"},
+      {"a press held at a new place", "smdrsrr", "011"},
+      {"a press where the stick was", "sdrur", "10"},
+      {"a move read before the press", "smsdrur", "10"},
+      {"a release, which acts at no place", "sdrmursr", "100"},
+      {"a screen that reads only the buttons: one read later", "smdurrr", "010"},
+      {"before the program ever read the stick", "mdrur", "10"},
+  };
+  for (const Case& c : cases) {
+    ButtonLatch latch;
+    StickFirst first;
+    RawStick stick{100, 100};
+    std::string seen;
+    for (const char step : c.steps) {
+      switch (step) {
+        case 's': first.stickRead(stick); break;
+        case 'm': stick.x += 40; break;
+        case 'd':
+        case 'u':
+          first.bottomChanged(step == 'd', stick);
+          latch.set(step == 'd');
+          break;
+        case 'r': seen += first.readBottom([&] { return latch.read(); }) ? '1' : '0'; break;
+        default: break;
+      }
+    }
+    EXPECT_EQ(seen, c.seen) << c.name;
+  }
+}
+
+// ---- which device gives the reading -------------------------------------------
+
+TEST(StickSources, TheDeviceThatMovedLastGivesTheReading) {
+  StickSources s;
+  const StickDevice pad = gamepadDevice(7);
+  s.moved(kMouse, {10, 20});
+  EXPECT_EQ(s.reading().x, 10);
+  s.moved(pad, {162, 101});  // a stick at rest trembling near the middle
+  EXPECT_EQ(s.reading().x, 10);
+  s.moved(pad, {300, 100});  // pushed: the gamepad takes over
+  EXPECT_EQ(s.reading().x, 300);
+  s.moved(pad, {298, 101});
+  EXPECT_EQ(s.reading().x, 298);
+  s.moved(kMouse, {50, 60});
+  EXPECT_EQ(s.reading().x, 50);
+  s.moved(pad, {300, 103});  // trembling where it was let go
+  EXPECT_EQ(s.reading().x, 50);
+  s.moved(pad, {300, 190});
+  EXPECT_EQ(s.reading().y, 190);
+  s.moved(pad, {160, 100});  // pulled out: a host centres its stick first ...
+  s.unplugged(pad);
+  EXPECT_EQ(s.reading().x, 50) << "... and the mouse steers again, from where it was";
+  s.moved(gamepadDevice(8), {161, 99});  // another one plugged in, at rest
+  EXPECT_EQ(s.reading().x, 50);
+}
+
+TEST(StickSources, JoysticksTouchAndTheKeyboardStickTakeTurns) {
+  StickSources s;
+  const StickDevice stick = joystickDevice(3);
+  const StickDevice pad = gamepadDevice(4);
+  s.moved(stick, {508, 493});  // plugged in, trembling about its centre
+  EXPECT_EQ(s.reading().x, kScreenWidth / 2);
+  s.moved(stick, {0, 1000});
+  EXPECT_EQ(s.reading().x, 0) << "moved: on its own 0..1000 range";
+  EXPECT_EQ(s.reading().y, 1000);
+  s.moved(pad, {170, 100});  // a gamepad pushed takes over from it
+  EXPECT_TRUE(s.steering(pad));
+  s.moved(stick, {10, 995});  // the joystick trembling where it was let go
+  EXPECT_TRUE(s.steering(pad));
+  s.moved(pad, {160, 100});  // the gamepad pulled out: the joystick again
+  s.unplugged(pad);
+  EXPECT_TRUE(s.steering(stick));
+  EXPECT_EQ(s.reading().x, 10);
+  s.moved(kTouch, {33, 44});  // a finger, however little it moves
+  EXPECT_EQ(s.reading().x, 33);
+  s.moved(kKeyboardStick, {34, 44});
+  EXPECT_EQ(s.reading().x, 34);
+  s.moved(kKeyboardStick, {34, 44});  // an arrow held at the edge: no move
+  s.moved(kMouse, {1, 2});
+  s.moved(kKeyboardStick, {34, 44});
+  EXPECT_TRUE(s.steering(kMouse)) << "a reading that did not change takes nothing";
+  s.unplugged(stick);  // not steering: nothing changes
+  EXPECT_EQ(s.reading().x, 1);
+}
+
+// ---- pacing -----------------------------------------------------------------
+
+TEST(Pacer, SleepsWhileTheClockIsAheadAndDoesNotRaceToCatchUp) {
+  constexpr RealNs ms = 1'000'000;
+  Pacer pacer(1000 * ms);  // virtual 0 is real 1000 ms
+  EXPECT_EQ(pacer.sleepBefore(16 * ms, 1001 * ms), 15 * ms);
+  EXPECT_EQ(pacer.sleepBefore(32 * ms, 1040 * ms), 0);  // a little late: no sleep, no shift
+  EXPECT_EQ(pacer.sleepBefore(48 * ms, 1047 * ms), 1 * ms);
+  // Half a second late (a suspended machine): the clocks are lined up again,
+  // so the next frames are paced normally instead of rushed.
+  EXPECT_EQ(pacer.sleepBefore(64 * ms, 1564 * ms), 0);
+  EXPECT_EQ(pacer.sleepBefore(80 * ms, 1564 * ms), 16 * ms);
+}
+
+// ---- the changed area of a frame --------------------------------------------
+
+TEST(FrameDiff, ChangedAreaCoversEveryChangedPixelInWholeBytes) {
+  ScreenMemory before{}, after{};
+  EXPECT_EQ(changedArea(before, after), std::nullopt);
+  after[8000] = 0xFF;  // a gap byte between the banks is not on the screen
+  after[16383] = 0xFF;
+  EXPECT_EQ(changedArea(before, after), std::nullopt);
+  putPixel(after, 5, 7, 3);  // an odd row
+  EXPECT_EQ(changedArea(before, after), (ScreenRect{4, 7, 8, 8}));
+  putPixel(after, 318, 2, 1);  // an even row above it
+  EXPECT_EQ(changedArea(before, after), (ScreenRect{4, 2, 320, 8}));
+  putPixel(after, 0, 199, 2);
+  EXPECT_EQ(changedArea(before, after), (ScreenRect{0, 2, 320, 200}));
+}
+
+// ---- the keyboard stick -----------------------------------------------------
+
+TEST(KeyboardStick, ATapMovesAPixelOrTwoAndTheFarCornerIsSecondsAway) {
+  EXPECT_GT(KeyboardStick::distanceAfter(100), 1.0);
+  EXPECT_LT(KeyboardStick::distanceAfter(100), 3.0);
+  EXPECT_LT(KeyboardStick::distanceAfter(2000), kScreenWidth - 1) << "not too fast to aim";
+  EXPECT_GT(KeyboardStick::distanceAfter(3500), kScreenWidth - 1) << "not a long wait";
+  EXPECT_GT(KeyboardStick::distanceAfter(3000), kScreenHeight - 1);
+
+  // From the middle, Left and Up together for 3.5 s reach the upper left
+  // corner and stay there; Right and Down then the lower right one.
+  KeyboardStick k;
+  k.press(Arrow::Left, 1000);
+  k.press(Arrow::Up, 1000);
+  k.advance(4500);
+  EXPECT_EQ(k.reading().x, 0);
+  EXPECT_EQ(k.reading().y, 0);
+  k.release(Arrow::Left, 9000);
+  k.release(Arrow::Up, 9000);
+  k.press(Arrow::Right, 10000);
+  k.press(Arrow::Down, 10000);
+  k.advance(10100);
+  EXPECT_GT(k.reading().x, 0) << "no lag for the time held against the edge";
+  k.advance(14000);
+  EXPECT_EQ(k.reading().x, kScreenWidth - 1);
+  EXPECT_EQ(k.reading().y, kScreenHeight - 1);
+}
+
+TEST(KeyboardStick, TheReadingDoesNotDependOnHowOftenItIsLookedAt) {
+  KeyboardStick seldom, often;
+  for (KeyboardStick* k : {&seldom, &often}) k->press(Arrow::Right, 0);
+  for (std::uint32_t ms = 0; ms <= 1500; ms += 7) often.advance(ms);
+  often.release(Arrow::Right, 1500);
+  seldom.release(Arrow::Right, 1500);
+  EXPECT_EQ(often.reading().x, seldom.reading().x);
+  EXPECT_EQ(seldom.reading().x,
+            kScreenWidth / 2 + static_cast<int>(KeyboardStick::distanceAfter(1500)));
+  seldom.advance(5000);
+  EXPECT_EQ(seldom.reading().x, often.reading().x) << "let go: it stays";
+}
+
+TEST(KeyboardStick, TakesOverWhereTheStarIsAndOppositeArrowsCancel) {
+  KeyboardStick k;
+  k.placeAt({800, 900});  // a joystick's reading, beyond the mouse's range
+  EXPECT_EQ(k.reading().x, kScreenWidth - 1);
+  EXPECT_EQ(k.reading().y, kScreenHeight - 1);
+  k.placeAt({40, 50});
+  k.press(Arrow::Left, 0);
+  k.press(Arrow::Right, 0);
+  k.press(Arrow::Right, 500);  // auto-repeat of a held key: no new hold
+  k.advance(2000);
+  EXPECT_EQ(k.reading().x, 40);
+  EXPECT_EQ(k.reading().y, 50);
+  EXPECT_TRUE(k.held());
+}
+
+// ---- fingers as buttons -----------------------------------------------------
+
+TEST(TouchGestures, TapsHoldsAndTwoFingerTaps) {
+  // Each event: 'd' a finger down, 'u' up, 't' the time passing, with the
+  // finger and the time in ms. Changes: B/T and + (down) or - (up).
+  struct Event {
+    char what;
+    int finger;
+    std::uint32_t ms;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    std::string changes;
+  };
+  const Case cases[] = {
+      {"a tap is a click", {{'d', 1, 0}, {'u', 1, 60}}, "B+B-"},
+      {"a held finger is the bottom button held",
+       {{'d', 1, 0}, {'t', 0, 99}, {'t', 0, 100}, {'t', 0, 800}, {'u', 1, 900}},
+       "B+B-"},
+      {"not pressed before the second finger could come", {{'d', 1, 0}, {'t', 0, 99}}, ""},
+      {"a two-finger tap is the top button only",
+       {{'d', 1, 0}, {'d', 2, 40}, {'u', 2, 120}, {'u', 1, 130}},
+       "T+T-"},
+      {"a second finger late in a hold does nothing",
+       {{'d', 1, 0}, {'t', 0, 150}, {'d', 2, 300}, {'u', 2, 400}, {'u', 1, 800}},
+       "B+B-"},
+      {"the late finger lifting last makes no tap",
+       {{'d', 1, 0}, {'t', 0, 150}, {'d', 2, 300}, {'u', 1, 400}, {'u', 2, 500}},
+       "B+B-"},
+      {"three fingers together are one top press",
+       {{'d', 1, 0}, {'d', 2, 10}, {'d', 3, 20}, {'u', 3, 90}, {'u', 2, 95}, {'u', 1, 99}},
+       "T+T-"},
+      {"two taps in a row are two clicks",
+       {{'d', 1, 0}, {'u', 1, 50}, {'d', 2, 200}, {'u', 2, 230}},
+       "B+B-B+B-"},
+      {"a lift never seen down is ignored", {{'u', 5, 10}}, ""},
+  };
+  for (const Case& c : cases) {
+    TouchGestures touch;
+    std::string changes;
+    for (const Event& e : c.events) {
+      const FingerId finger{1, e.finger};
+      if (e.what == 'd') touch.fingerDown(finger, e.ms);
+      if (e.what == 'u') touch.fingerUp(finger, e.ms);
+      if (e.what == 't') touch.tick(e.ms);
+      for (const ButtonChange& change : touch.takeChanges()) {
+        changes += change.button == Button::Bottom ? 'B' : 'T';
+        changes += change.down ? '+' : '-';
+      }
+    }
+    EXPECT_EQ(changes, c.changes) << c.name;
+  }
+}
+
+TEST(TouchGestures, TheFirstFingerSteers) {
+  TouchGestures touch;
+  const FingerId first{1, 10}, second{1, 11}, otherScreen{2, 10};
+  touch.fingerDown(first, 0);
+  touch.fingerDown(second, 20);
+  EXPECT_TRUE(touch.steers(first));
+  EXPECT_FALSE(touch.steers(second));
+  EXPECT_FALSE(touch.steers(otherScreen)) << "the same finger number on another touch screen";
+  touch.fingerUp(first, 50);
+  EXPECT_FALSE(touch.steers(first));
+  touch.fingerUp(second, 60);
+  touch.fingerDown(second, 100);
+  EXPECT_TRUE(touch.steers(second));
+}
+
+// ---- the arrow keys ----------------------------------------------------------
+
+TEST(ArrowKeys, StepTheStarWhileTheProgramReadsKeysElseMoveTheStick) {
+  struct Case {
+    const char* what;
+    bool polled;         // the program polled the keys just before the press
+    bool pollWhileHeld;  // and while the arrow is held
+    bool toProgram;      // the press is the program's key
+    bool stickMoved;     // the reading moved right
+  };
+  const Case cases[] = {
+      {"calibration: no keys read", false, false, false, true},
+      {"the menu reads keys", true, true, true, false},
+      {"held from the calibration into the menu", false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StickSources stick;
+    ArrowKeys arrows;
+    stick.moved(kMouse, {100, 100});
+    if (c.polled) arrows.keysPolled(1000);
+    EXPECT_EQ(arrows.press(Arrow::Right, 1100, stick), c.toProgram);
+    if (c.pollWhileHeld) arrows.keysPolled(1500);
+    EXPECT_EQ(arrows.press(Arrow::Right, 1600, stick), c.toProgram);  // the repeat
+    arrows.advance(2100, stick);
+    arrows.release(Arrow::Right, 2100, stick);
+    const RawStick letGo = stick.reading();
+    EXPECT_EQ(letGo.x > 100, c.stickMoved);
+    EXPECT_EQ(letGo.y, 100);
+    arrows.advance(4000, stick);  // let go: it stays
+    EXPECT_EQ(stick.reading().x, letGo.x);
+  }
+}
+
+TEST(ArrowKeys, APollLongAgoIsNoLongerReadingKeys) {
+  ArrowKeys arrows;
+  arrows.keysPolled(1000);
+  EXPECT_TRUE(arrows.programReadsKeys(1000 + ArrowKeys::kKeysHeardMs));
+  EXPECT_FALSE(arrows.programReadsKeys(1001 + ArrowKeys::kKeysHeardMs));
+}
+
+}  // namespace
+}  // namespace cw::input

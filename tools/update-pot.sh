@@ -1,0 +1,54 @@
+#!/bin/sh
+# Extracts the program's texts (and those of its menu entry and metainfo)
+# into po/crayonwhirligig.pot and brings every
+# po/LANGUAGE.po up to date with it (new texts come in untranslated, texts
+# that are gone are kept as obsolete entries). Run after changing a text.
+#   tools/update-pot.sh          write the template and merge the catalogues
+#   tools/update-pot.sh --check  only say whether the template is up to date
+set -eu
+cd "$(dirname "$0")/.."
+pot=po/crayonwhirligig.pot
+fresh=$(mktemp)
+trap 'rm -f "$fresh" "$fresh.code" "$fresh.data" "$fresh.desktop" "$fresh.metainfo"' EXIT
+# The marked texts: tr(machine, "...") where printed, N_("...") in tables.
+{ ls platform/*.cpp shell/*.cpp pad/*.cpp pictures/*.cpp storage/*.cpp module/*.cpp \
+    module/printers/*.cpp; } | LC_ALL=C sort |
+  xgettext --files-from=- --language=C++ --from-code=UTF-8 --keyword= --keyword=tr:2 \
+    --keyword=N_ --add-comments=TRANSLATORS --no-wrap --sort-by-file \
+    --package-name=crayonwhirligig --msgid-bugs-address=https://crayonwhirligig.invalid/issues \
+    --add-location=file --omit-header -o "$fresh.code"
+# The screens' words of the program disk's drawings: the quoted text of
+# every label and big line that is not verbatim and has a letter in it.
+for draw in data/*.draw; do
+  awk -v file="$draw" '
+    /^(label|big) / {
+      if (match($0, /"[^"]*"/) == 0) next
+      text = substr($0, RSTART, RLENGTH)
+      rest = substr($0, RSTART + RLENGTH)
+      if (rest ~ /^ verbatim/ || text !~ /[A-Za-z]/) next
+      hint = $1 == "big" ? "big letters, which have only A to Z, ?, !, the Spanish opening question mark and blanks" : "small letters"
+      if (file ~ /menu[.]draw$/ && $1 == "label" && $2 == 35) hint = "a menu cell label, 8 letters at most"
+      printf "#. TRANSLATORS: words of a drawn screen, in %s.\n#: %s\nmsgid %s\nmsgstr \"\"\n\n", hint, file, text
+    }' "$draw"
+done >"$fresh.data"
+# The menu entry's name and comment, and the metainfo's summary and
+# description (through appstream's rules for metainfo files).
+xgettext --language=Desktop --add-location=file --no-wrap --omit-header -o "$fresh.desktop" \
+  desktop/app.desktop.in
+xgettext --its=/usr/share/gettext/its/metainfo.its --add-location=file --no-wrap --omit-header \
+  -o "$fresh.metainfo" desktop/app.metainfo.xml.in
+cat "$fresh.code" "$fresh.data" "$fresh.desktop" "$fresh.metainfo" | msguniq --no-wrap -o "$fresh"
+rm -f "$fresh.code" "$fresh.data" "$fresh.desktop" "$fresh.metainfo"
+if [ "${1:-}" = --check ]; then
+  if ! cmp -s "$fresh" "$pot"; then
+    echo "po/crayonwhirligig.pot is out of date: run tools/update-pot.sh" >&2
+    diff -u "$pot" "$fresh" >&2 || true
+    exit 1
+  fi
+  exit 0
+fi
+cp "$fresh" "$pot"
+for po in po/*.po; do
+  [ -e "$po" ] || continue
+  msgmerge --quiet --update --backup=none --no-wrap --no-fuzzy-matching "$po" "$pot"
+done
