@@ -544,12 +544,58 @@ std::optional<std::filesystem::path> DiskDrive::moveIntoHistory(const std::files
       case RenameOutcome::Done:
       case RenameOutcome::Unsupported: break;
     }
+    moveKeptBeside(target, kept, locked, name);
     syncFolder(history);
     syncFolder(dir);
     pruneHistory(history, std::time(nullptr));
     return kept;
   }
   fail(errc::kDeviceIoError, name);
+}
+
+namespace {
+
+bool sameLettersIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return upper(x) == upper(y); });
+}
+
+// The regular file beside `file` named as it is with `ending`, in any
+// case ("autosave.mko" for "autosave"); empty when there is none.
+std::filesystem::path fileBeside(const std::filesystem::path& file, std::string_view ending) {
+  const std::string wanted = file.filename().string() + std::string(ending);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code statError;
+    if (it->is_symlink(statError) || !it->is_regular_file(statError)) continue;
+    if (sameLettersIgnoringCase(it->path().filename().string(), wanted)) return it->path();
+  }
+  return {};
+}
+
+}  // namespace
+
+// The drawing's making-of and PNG copy follow it into the history, so that
+// a kept drawing can still be watched being drawn. One that cannot follow
+// stays where it is: the drawing itself is already safe.
+void DiskDrive::moveKeptBeside(const std::filesystem::path& target,
+                               const std::filesystem::path& kept, bool locked,
+                               std::string_view name) {
+  for (std::string_view ending : kKeptBeside) {
+    const std::filesystem::path from = fileBeside(target, ending);
+    if (from.empty()) continue;
+    const std::filesystem::path to = kept.string() + std::string(ending);
+    try {
+      const RenameOutcome outcome = renameWithoutReplacing(from, to, limits_.renameNoReplace, name);
+      struct stat st {};
+      if (outcome == RenameOutcome::Unsupported && locked && ::lstat(to.c_str(), &st) != 0) {
+        ::rename(from.c_str(), to.c_str());
+      }
+    } catch (const DiskError&) {
+      // left beside the new drawing, where an export says it does not fit
+    }
+  }
 }
 
 DiskDrive::KeepingSave DiskDrive::writeFileKeepingOld(std::string_view name,

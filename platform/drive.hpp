@@ -150,6 +150,8 @@ class DiskDrive {
   std::optional<std::filesystem::path> moveIntoHistory(const std::filesystem::path& target,
                                                        const std::string& title, bool locked,
                                                        std::string_view name);
+  void moveKeptBeside(const std::filesystem::path& target, const std::filesystem::path& kept,
+                      bool locked, std::string_view name);
 
   std::filesystem::path program_, data_, addOn_;
   Disk current_ = Disk::Program;

@@ -179,6 +179,9 @@ void pruneHistory(const std::filesystem::path& historyFolder, std::time_t now) {
   for (const HistoryEntry& e : historyEntries(historyFolder)) names.push_back(e.name);
   for (const std::string& name : historyNamesToRemove(names, now)) {
     ::unlink((historyFolder / name).c_str());
+    for (std::string_view ending : kKeptBeside) {
+      ::unlink((historyFolder / (name + std::string(ending))).c_str());
+    }
   }
 }
 

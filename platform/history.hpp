@@ -13,6 +13,7 @@
 // all from the last kHistoryDays days stay; older ones are removed when
 // another is kept. Only files of exactly that name form are ever removed.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -27,6 +28,10 @@ namespace cw {
 constexpr std::string_view kHistoryFolder = ".history";
 constexpr std::size_t kHistoryKept = 100;
 constexpr int kHistoryDays = 30;
+// What goes into the history with a drawing and leaves it with it: its
+// making-of and its PNG copy, kept under the drawing's history name with
+// these endings ("AUTOSAVE-2026-12-17-150405.MKO").
+constexpr std::array<std::string_view, 2> kKeptBeside = {".MKO", ".png"};
 
 // The name of a drawing of the title last written at `made` (local time);
 // `copy` 2 and up for the second and later drawings of the same second.
@@ -49,7 +54,8 @@ std::vector<std::uint8_t> readHistoryFile(const std::filesystem::path& path);
 
 // ---- For the drive's saves ------------------------------------------------
 
-// Removes what historyNamesToRemove names from the folder. Failures change
+// Removes what historyNamesToRemove names from the folder, with what was
+// kept beside each. Failures change
 // nothing the program relies on and are not reported.
 void pruneHistory(const std::filesystem::path& historyFolder, std::time_t now);
 

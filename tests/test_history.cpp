@@ -149,6 +149,10 @@ TEST_F(KeepingSaveTest, TheFileReplacedIsKeptUnderItsTimeAndTheSamePictureIsLeft
        {{"AUTOSAVE", "yesterday"}, {".history/" + kept, "older"}},
        {".history", "AUTOSAVE"},
        {{kept, "older"}, {kept + "-2", "yesterday"}}},
+      {"an earlier drawing with its making-of and PNG copy, which go with it",
+       {{"AUTOSAVE", "yesterday"}, {"autosave.mko", "how"}, {"AUTOSAVE.png", "png"}},
+       {".history", "AUTOSAVE"},
+       {{kept, "yesterday"}, {kept + ".MKO", "how"}, {kept + ".png", "png"}}},
       {"the child's own picture saved as autosave",
        {{"autosave", "yesterday"}},
        {".history", "AUTOSAVE"},
@@ -214,6 +218,7 @@ TEST_F(KeepingSaveTest, KeepingOneMoreRemovesOnlyWhatIsOlderThanTheRuleKeeps) {
   fs::create_directories(history());
   const std::time_t longAgo = std::time(nullptr) - 365 * kDay;
   for (int i = 0; i < 100; ++i) putFile(history() / historyName("AUTOSAVE", longAgo + i), "old");
+  putFile(history() / (historyName("AUTOSAVE", longAgo) + ".MKO"), "how the oldest was made");
   putFile(history() / "notes.txt", "a parent's own file");
   putFile(data() / "AUTOSAVE", "yesterday", std::time(nullptr) - kDay);
   drive_.writeFileKeepingOld("AUTOSAVE", bytesOf("new"));
@@ -221,6 +226,8 @@ TEST_F(KeepingSaveTest, KeepingOneMoreRemovesOnlyWhatIsOlderThanTheRuleKeeps) {
   EXPECT_EQ(names.size(), 101u);
   EXPECT_EQ(std::count(names.begin(), names.end(), historyName("AUTOSAVE", longAgo)), 0)
       << "the oldest went";
+  EXPECT_EQ(std::count(names.begin(), names.end(), historyName("AUTOSAVE", longAgo) + ".MKO"), 0)
+      << "its making-of with it";
   EXPECT_EQ(std::count(names.begin(), names.end(), "notes.txt"), 1);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "platform/history.hpp"
 #include "platform/palette.hpp"
 #include "storage/export/making_of_gif.hpp"
 #include "storage/making_of/making_of.hpp"
@@ -222,6 +223,33 @@ TEST(MakingOf, TheSameRunWritesTheSameMakingOfAndAClearedPadStartsAfresh) {
   });
   EXPECT_FALSE(leftBoxSeen) << "what was cleared is not part of it";
   EXPECT_EQ(dog.shown, savedScreen(c / "DOG"));
+}
+
+// A drawing that AUTOSAVE replaced goes into the history with its
+// making-of, so a parent can still watch it being drawn.
+TEST(MakingOf, ADrawingKeptInTheHistoryKeepsItsMakingOf) {
+  TempDir data, out;
+  ScenarioOptions options;
+  options.dataDisk = data.path();
+  ASSERT_EQ(runScenario(kCalibrate + box(60, 100, 150, 170) + "wait 500\n", options).exitCode, 0);
+  const std::vector<std::uint8_t> firstMakingOf = readFileBytes(data / "AUTOSAVE.MKO");
+  const ScreenMemory firstDrawing = savedScreen(data / "AUTOSAVE");
+  // The next day: something new, without loading AUTOSAVE.
+  ASSERT_EQ(runScenario(kCalibrate + box(200, 100, 250, 170) + "wait 500\n", options).exitCode, 0);
+  const std::vector<std::filesystem::path> kept = historyFiles(data.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readFileBytes(kept[0].string() + ".MKO"), firstMakingOf);
+  EXPECT_EQ(decodeMakingOf(readFileBytes(data / "AUTOSAVE.MKO")).shown,
+            savedScreen(data / "AUTOSAVE"))
+      << "the making-of beside AUTOSAVE is the new drawing's";
+
+  const ProcessResult r = runBinary(
+      {"--export", out.path().string(), "--data-disk", data.path().string(), "--export-history"});
+  ASSERT_EQ(r.exitCode, 0) << r.standardError;
+  const std::string name = kept[0].filename().string();
+  const std::optional<Gif> gif = readGif(out / "history" / (name + ".gif"));
+  ASSERT_TRUE(gif) << r.standardOutput;
+  EXPECT_EQ(gif->frames.back(), atGifScale(firstDrawing));
 }
 
 // A picture loaded with a making-of that is not its own (damaged, or left

@@ -68,10 +68,8 @@ bool told(const std::string& name, const std::filesystem::path& path, const std:
 
 // DIR/NAME.gif of the picture's making-of, when it has one; false when it
 // has one that could not be exported (named on `err` with the reason).
-bool exportGif(DiskDrive& drive, const std::string& name, const ScreenMemory& picture,
-               const Colours& colours, const std::filesystem::path& outDir, std::ostream& out,
-               std::ostream& err) {
-  const MakingOfGif gif = makingOfGifOf(drive, name, picture, colours);
+bool exportGif(const MakingOfGif& gif, const std::string& name, const std::filesystem::path& outDir,
+               std::ostream& out, std::ostream& err) {
   const std::filesystem::path path = outDir / (name + ".gif");
   std::string why = gif.why;
   if (why.empty() && gif.bytes.empty()) return true;  // saved without one
@@ -114,7 +112,7 @@ int exportPictures(const std::filesystem::path& dataDisk, const std::filesystem:
         path, name, colours, [&] { return drive.readFileStart(name, kLongestImageFile); }, screen);
     if (!told(name, path, why, out, err)) {
       ++failures;
-    } else if (!exportGif(drive, name, *screen, colours, outDir, out, err)) {
+    } else if (!exportGif(makingOfGifOf(drive, name, *screen, colours), name, outDir, out, err)) {
       ++failures;
     }
   }
@@ -143,7 +141,16 @@ int exportHistory(const std::filesystem::path& dataDisk, const std::filesystem::
     std::optional<ScreenMemory> screen;
     const std::string why = exportPage(
         path, name, colours, [&] { return readHistoryFile(file); }, screen);
-    if (!told(name, path, why, out, err)) ++failures;
+    if (!told(name, path, why, out, err)) {
+      ++failures;
+      continue;
+    }
+    const auto readMakingOf = [&] {
+      return readHistoryFile(file.string() + std::string(kMakingOfEnding));
+    };
+    if (!exportGif(makingOfGifOf(readMakingOf, *screen, colours), name, outDir, out, err)) {
+      ++failures;
+    }
   }
   return failures == 0 ? 0 : 1;
 }

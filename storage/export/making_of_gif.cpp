@@ -211,9 +211,14 @@ std::vector<std::uint8_t> makingOfGif(const std::vector<MakingOfFrame>& frames,
 
 MakingOfGif makingOfGifOf(DiskDrive& drive, const std::string& name, const ScreenMemory& picture,
                           const Colours& colours) {
+  return makingOfGifOf([&] { return drive.readFile(makingOfName(name)); }, picture, colours);
+}
+
+MakingOfGif makingOfGifOf(const std::function<std::vector<std::uint8_t>()>& read,
+                          const ScreenMemory& picture, const Colours& colours) {
   std::vector<std::uint8_t> file;
   try {
-    file = drive.readFile(makingOfName(name));
+    file = read();
   } catch (const DiskError& e) {
     if (e.code == errc::kFileNotFound) return {};  // a picture saved without one
     return {{}, "its making-of cannot be read: " + errorMessage(e.code)};

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,5 +46,9 @@ struct MakingOfGif {
 };
 MakingOfGif makingOfGifOf(DiskDrive& drive, const std::string& name, const ScreenMemory& picture,
                           const Colours& colours);
+// The same for a making-of that `read` reads (a kept drawing's in the
+// history); `read` throws DiskError as the drive does.
+MakingOfGif makingOfGifOf(const std::function<std::vector<std::uint8_t>()>& read,
+                          const ScreenMemory& picture, const Colours& colours);
 
 }  // namespace cw

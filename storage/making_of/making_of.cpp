@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/history.hpp"
+
 namespace cw {
 namespace {
 
@@ -46,8 +48,11 @@ std::int64_t bucketOf(const MakingOf& r, std::int64_t timeMs) { return timeMs / 
 std::string makingOfName(std::string_view pictureName) {
   std::string_view base = pictureName.substr(0, pictureName.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  return std::string(base) + ".MKO";
+  return std::string(base) + std::string(kMakingOfEnding);
 }
+
+// The history moves a drawing's making-of with it under this ending.
+static_assert(kKeptBeside[0] == kMakingOfEnding);
 
 std::vector<std::uint8_t> screenChanges(const ScreenMemory& from, const ScreenMemory& to) {
   std::vector<std::uint8_t> out;

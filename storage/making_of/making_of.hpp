@@ -50,6 +50,7 @@ struct MakingOf {
 
 // The name of the making-of beside the picture of this name: "CAT.   " ->
 // "CAT.MKO", a name the picture listing never shows.
+constexpr std::string_view kMakingOfEnding = ".MKO";
 std::string makingOfName(std::string_view pictureName);
 
 // The changes that turn `from` into `to`.
