@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/errors.hpp"
+#include "platform/file_writes.hpp"
 #include "platform/history.hpp"
 
 namespace cw {
@@ -202,13 +203,7 @@ int writeErrorFromErrno(int error) {
 }
 
 void writeAll(int fd, const std::uint8_t* data, std::size_t size, std::string_view name) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) fail(writeErrorFromErrno(errno), name);
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
+  if (!writeWhole(fd, {data, size})) fail(writeErrorFromErrno(errno), name);
 }
 
 constexpr std::string_view kTemporaryPrefix = ".cw-save-";
@@ -281,15 +276,6 @@ int createTemporary(const std::filesystem::path& folder, TemporaryFile& temp,
     if (errno != EEXIST) fail(writeErrorFromErrno(errno), name);
   }
   fail(errc::kDeviceIoError, name);
-}
-
-// Makes the rename itself durable; a failure here loses nothing already
-// written, so it is not reported.
-void syncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 // Fills in the file name of a DiskError raised without one (injected faults).

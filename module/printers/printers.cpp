@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "module/printers/run_command.hpp"
+#include "platform/file_writes.hpp"
 #include "platform/png.hpp"
 
 namespace cw {
@@ -63,34 +64,15 @@ std::string printName(long number) {
                      path.string() + ": " + errnoText(error)};
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
 // Writes the whole file or, failing, removes what was written: a print is
 // there complete or not at all.
 void writeNewFile(int fd, const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool written = writeWhole(fd, bytes) && ::fsync(fd) == 0;
   const int error = errno;
   if (::close(fd) != 0 || !written) {
     ::unlink(path.c_str());
     failToKeep(written ? errno : error, path);
   }
-}
-
-// Makes the new file's name durable, as the data already is; a failure
-// here loses nothing written, so it is not reported.
-void syncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 // A page file for lp to read, removed when the print is done.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/file_writes.hpp"
+
 namespace cw {
 namespace {
 
@@ -22,25 +24,6 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& path) {
   return path.parent_path() / (name + path.extension().string());
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-// The new name reaches the disk too; a folder that cannot be flushed (some
-// network shares) costs nothing more than before.
-void flushFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 std::string replaceFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
@@ -53,7 +36,7 @@ std::string replaceFile(const std::filesystem::path& path, std::span<const std::
     if (fd < 0 && errno != EEXIST) return errnoText(errno);
   }
   if (fd < 0) return "no free name for a temporary file";
-  const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool written = writeWhole(fd, bytes) && ::fsync(fd) == 0;
   const int writeError = errno;
   if (::close(fd) != 0 || !written) {
     const int error = written ? errno : writeError;
@@ -66,7 +49,7 @@ std::string replaceFile(const std::filesystem::path& path, std::span<const std::
     if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) return "a folder is in its place";
     return errnoText(error);
   }
-  flushFolder(path.parent_path());
+  syncFolder(path.parent_path());
   return "";
 }
 
