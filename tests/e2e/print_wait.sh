@@ -29,33 +29,10 @@ fail_prefix=e2e-print
 # shellcheck source=tests/e2e/window_lib.sh
 source "$here/window_lib.sh"
 
-if [ "${1:-}" != "--inside-xvfb" ]; then
-  program=$(realpath -m "${1:-build/crayonwhirligig}")
-  [ -x "$program" ] || fail "no program at $program (build it first)"
-  for tool in xvfb-run xauth xdotool import convert compare; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xauth, xdotool, imagemagick)"
-  done
-  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
-  work=$(mktemp -d "${TMPDIR:-/tmp}/cw-e2e-print.XXXXXX")
-  export CW_E2E_WORK=$work CW_E2E_PROGRAM=$program
-  export XDG_CONFIG_HOME=$work/config
-  status=0
-  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $screen_size" \
-    bash "$0" --inside-xvfb || status=$?
-  if [ "$status" -eq 0 ] && [ -z "${CW_E2E_KEEP:-}" ]; then
-    rm -rf "$work"
-    say "all printing checks passed"
-  else
-    say "screenshots, logs and scripts kept in $work" >&2
-  fi
-  exit "$status"
-fi
+run_in_xvfb "$0" cw-e2e-print "all printing checks passed" "${1:-}"
 
-# ---- from here on, inside Xvfb ------------------------------------------------
+# ---- from here on, inside Xvfb, in the work folder -----------------------------
 
-work=$CW_E2E_WORK
-program=$CW_E2E_PROGRAM
-cd "$work"
 mkdir -p ref shots
 c++ -std=c++20 -O1 -o close_window "$here/close_window.cpp" -lX11 ||
   fail "cannot build the close helper (needs a C++ compiler and libx11-dev)"

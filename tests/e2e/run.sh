@@ -26,35 +26,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/window_lib.sh
 source "$here/window_lib.sh"
 
-if [ "${1:-}" != "--inside-xvfb" ]; then
-  program=$(realpath -m "${1:-build/crayonwhirligig}")
-  [ -x "$program" ] || fail "no program at $program (build it first)"
-  for tool in xvfb-run xauth xdotool import convert compare; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xauth, xdotool, imagemagick)"
-  done
-  # A sanitizer build of the program may be tested too.
-  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
-  work=$(mktemp -d "${TMPDIR:-/tmp}/cw-e2e.XXXXXX")
-  export CW_E2E_WORK=$work CW_E2E_PROGRAM=$program
-  # The developer's own settings file (full screen, a scale) must not change the window.
-  export XDG_CONFIG_HOME=$work/config
-  status=0
-  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $screen_size" \
-    bash "$0" --inside-xvfb || status=$?
-  if [ "$status" -eq 0 ] && [ -z "${CW_E2E_KEEP:-}" ]; then
-    rm -rf "$work"
-    say "all window checks passed"
-  else
-    say "screenshots, logs and scripts kept in $work" >&2
-  fi
-  exit "$status"
-fi
+run_in_xvfb "$0" cw-e2e "all window checks passed" "${1:-}"
 
-# ---- from here on, inside Xvfb ------------------------------------------------
+# ---- from here on, inside Xvfb, in the work folder -----------------------------
 
-work=$CW_E2E_WORK
-program=$CW_E2E_PROGRAM
-cd "$work"
 log=$work/live.log
 mkdir -p ref live-data ref-data replay-data shots
 

@@ -12,6 +12,43 @@ fail() {
   exit 1
 }
 
+# The start of a window test: called with the script's own first argument.
+# Outside Xvfb (PROGRAM or nothing) it checks the tools, makes a work folder
+# named after PREFIX, runs SCRIPT again inside a new Xvfb of `screen_size`
+# and exits with its status, keeping the work folder when it failed (or
+# with CW_E2E_KEEP set). Inside (--inside-xvfb) it sets `work` and `program`
+# and returns there.
+#   run_in_xvfb SCRIPT PREFIX "WHAT PASSED" "${1:-}"
+run_in_xvfb() {
+  local script=$1 prefix=$2 passed=$3 arg=${4:-}
+  if [ "$arg" = "--inside-xvfb" ]; then
+    work=$CW_E2E_WORK program=$CW_E2E_PROGRAM
+    cd "$work"
+    return
+  fi
+  program=$(realpath -m "${arg:-build/crayonwhirligig}")
+  [ -x "$program" ] || fail "no program at $program (build it first)"
+  for tool in xvfb-run xauth xdotool import convert compare; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xauth, xdotool, imagemagick)"
+  done
+  # A sanitizer build of the program may be tested too.
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$prefix.XXXXXX")
+  export CW_E2E_WORK=$work CW_E2E_PROGRAM=$program
+  # The developer's own settings file (full screen, a scale) must not change the window.
+  export XDG_CONFIG_HOME=$work/config
+  local status=0
+  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $screen_size" \
+    bash "$script" --inside-xvfb || status=$?
+  if [ "$status" -eq 0 ] && [ -z "${CW_E2E_KEEP:-}" ]; then
+    rm -rf "$work"
+    say "$passed"
+  else
+    say "screenshots, logs and scripts kept in $work" >&2
+  fi
+  exit "$status"
+}
+
 # Waits for the program's window to be mapped and remembers it.
 find_window() {
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Crayonwhirligig$' | head -n 1) ||
