@@ -19,7 +19,9 @@ namespace cw::input {
 
 class ArrowKeys {
  public:
-  // A poll of the keys this long ago still counts as the program reading them.
+  // A poll of the keys this long ago still counts as the program reading
+  // them: a screen with the star reads the keys on every pass, and between
+  // passes waits out at most a beep or two and a flip.
   static constexpr std::uint32_t kKeysHeardMs = 1000;
 
   // The program polled the keys.

@@ -22,6 +22,7 @@
 
 #include <stdlib.h>  // setenv
 
+#include "platform/input/arrow_keys.hpp"
 #include "platform/input/button_latch.hpp"
 #include "platform/input/frame_diff.hpp"
 #include "platform/input/keyboard_stick.hpp"
@@ -75,12 +76,6 @@ constexpr RealNs kPumpInterval = 4'000'000;
 constexpr RealNs kLongestNap = 20'000'000;
 constexpr RealNs kSecond = 1'000'000'000;
 constexpr std::size_t kMaxWaitingKeys = 32;
-// The program reads the keyboard on every pass of a screen with the star,
-// and between passes waits out at most a beep or two and a flip. The title
-// and the calibration screens read only the stick and the buttons: arrows
-// pressed while the program has not read a key for this long move the
-// keyboard stick instead of reaching it as keys.
-constexpr std::uint32_t kKeysHeardMs = 1000;
 
 // The beeper: an 800 Hz square wave for 0.22 s, at a gentle volume.
 constexpr int kBeepHertz = 800;
@@ -137,9 +132,6 @@ struct Joystick {
   std::array<bool, 2> held{};
 };
 
-// Where the presses of one held arrow key go (decided when it goes down).
-enum class ArrowHold { None, ToProgram, ToStick };
-
 class SdlHost final : public Host {
  public:
   explicit SdlHost(const WindowOptions& options);
@@ -171,8 +163,6 @@ class SdlHost final : public Host {
   void handleArrow(input::Arrow arrow, const SDL_KeyboardEvent& event,
                    const sdl::KeyAction& action);
   void queueKey(std::string key);
-  bool programReadsKeys(std::uint32_t ms) const;
-  void advanceKeyboardStick(std::uint32_t ms);
   void handleMouseAt(int x, int y);
   void handleMouseButton(const SDL_MouseButtonEvent& event);
   void handleGamepadAdded(int deviceIndex);
@@ -208,9 +198,7 @@ class SdlHost final : public Host {
   std::map<SDL_JoystickID, Gamepad> gamepads_;
   std::map<SDL_JoystickID, Joystick> joysticks_;
   input::TouchGestures touch_;
-  input::KeyboardStick keyboardStick_;
-  std::array<ArrowHold, 4> arrowHolds_{};  // [Arrow]
-  std::optional<std::uint32_t> lastKeyPollMs_;
+  input::ArrowKeys arrows_;
   std::deque<std::string> keys_;
   bool cursorShown_ = true;
   bool closed_ = false;
@@ -369,7 +357,7 @@ void SdlHost::beforeInput(VirtualNs now) {
 
 RawStick SdlHost::readJoystick(VirtualNs now) {
   beforeInput(now);
-  advanceKeyboardStick(SDL_GetTicks());
+  arrows_.advance(SDL_GetTicks(), stick_);
   const RawStick reading = stick_.reading();
   stickFirst_.stickRead(reading);
   if (recorder_) recorder_->stickRead(now, reading);
@@ -389,7 +377,7 @@ bool SdlHost::buttonDown(Button button, VirtualNs now) {
 
 std::string SdlHost::pollKey(VirtualNs now) {
   beforeInput(now);
-  lastKeyPollMs_ = SDL_GetTicks();
+  arrows_.keysPolled(SDL_GetTicks());
   if (keys_.empty()) return {};
   std::string key = std::move(keys_.front());
   keys_.pop_front();
@@ -408,7 +396,7 @@ void SdlHost::pumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
   const std::uint32_t ms = SDL_GetTicks();
-  advanceKeyboardStick(ms);
+  arrows_.advance(ms, stick_);
   applyTouchButtons(ms);
   if (closingSignalSeen) closed_ = closedBySignal_ = true;
 }
@@ -493,43 +481,12 @@ void SdlHost::queueKey(std::string key) {
   if (keys_.size() < kMaxWaitingKeys) keys_.push_back(std::move(key));
 }
 
-bool SdlHost::programReadsKeys(std::uint32_t ms) const {
-  // Signed: a key's own time may be a little before the last poll.
-  return lastKeyPollMs_ && static_cast<std::int64_t>(ms) - *lastKeyPollMs_ <= kKeysHeardMs;
-}
-
-// An arrow key held down either steps the star, as the program's own key
-// (every screen with the star reads keys), or, while the program reads no
-// keys (the title, the calibration screens), moves the keyboard stick; never
-// both, so that arrows held during calibration do not also walk the star
-// off once the menu is up.
+// Where an arrow's presses go, the star's key or the keyboard stick, is
+// the shared input model's rule.
 void SdlHost::handleArrow(input::Arrow arrow, const SDL_KeyboardEvent& event,
                           const sdl::KeyAction& action) {
-  ArrowHold& hold = arrowHolds_[static_cast<std::size_t>(arrow)];
-  if (event.type == SDL_KEYUP) {
-    if (hold == ArrowHold::ToStick) {
-      keyboardStick_.release(arrow, event.timestamp);
-      stick_.moved(input::kKeyboardStick, keyboardStick_.reading());
-    }
-    hold = ArrowHold::None;
-    return;
-  }
-  if (hold == ArrowHold::None) {
-    hold = programReadsKeys(event.timestamp) ? ArrowHold::ToProgram : ArrowHold::ToStick;
-    if (hold == ArrowHold::ToStick) {
-      // It takes over where the star is, in whatever device's units.
-      if (!stick_.steering(input::kKeyboardStick)) keyboardStick_.placeAt(stick_.reading());
-      keyboardStick_.press(arrow, event.timestamp);
-      stick_.moved(input::kKeyboardStick, keyboardStick_.reading());
-    }
-  }
-  if (hold == ArrowHold::ToProgram) queueKey(action.key);  // the press and its repeats
-}
-
-void SdlHost::advanceKeyboardStick(std::uint32_t ms) {
-  if (!keyboardStick_.held()) return;
-  keyboardStick_.advance(ms);
-  stick_.moved(input::kKeyboardStick, keyboardStick_.reading());
+  if (event.type == SDL_KEYUP) return arrows_.release(arrow, event.timestamp, stick_);
+  if (arrows_.press(arrow, event.timestamp, stick_)) queueKey(action.key);  // and its repeats
 }
 
 void SdlHost::handleMouseAt(int x, int y) {
