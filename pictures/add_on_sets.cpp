@@ -117,16 +117,21 @@ std::vector<AddOnSet> readSetList(Machine& m) {
   return sets;
 }
 
+// A set's name in the child's language when the catalogue knows it.
+std::string_view shownName(const Machine& m, const AddOnSet& set) {
+  return tr(m, kSetNameContext, set.displayName);
+}
+
 // From row 5, two to a line; the second of a line at column 20.
 void listSets(Machine& m, const std::vector<AddOnSet>& sets) {
   const int count = static_cast<int>(sets.size());
   for (int k = 1; k <= count; k += 2) {
     printNumber(m, k);
-    printText(m, sets[static_cast<std::size_t>(k - 1)].displayName);
+    printText(m, shownName(m, sets[static_cast<std::size_t>(k - 1)]));
     if (k + 1 <= count) {
       tabTo(m, kSecondEntryColumn);
       printNumber(m, k + 1);
-      printText(m, sets[static_cast<std::size_t>(k)].displayName);
+      printText(m, shownName(m, sets[static_cast<std::size_t>(k)]));
     }
     printLine(m, "");
   }

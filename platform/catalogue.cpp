@@ -197,6 +197,14 @@ std::string_view tr(const Machine& m, std::string_view english) {
   return found == m.messages.texts.end() ? english : std::string_view(found->second);
 }
 
+std::string_view tr(const Machine& m, std::string_view context, std::string_view english) {
+  std::string key(context);
+  key += '\x04';  // how a .mo file joins a context to its text
+  key += english;
+  const auto found = m.messages.texts.find(key);
+  return found == m.messages.texts.end() ? english : std::string_view(found->second);
+}
+
 AnswerLetters answerLetters(const Machine& m) {
   // TRANSLATORS: the key that answers yes to "Try again (Y/N)?" and the
   // other yes/no questions; one letter.

@@ -61,6 +61,16 @@ constexpr const char* N_(const char* english) { return english; }
 // `english`, or `english` itself.
 std::string_view tr(const Machine& m, std::string_view english);
 
+// The same for a text that can also come from a disk (an add-on set's
+// name): looked up under a context of its own (gettext's msgctxt), so that
+// a name that happens to read as one of the program's messages is not
+// given that message's translation. A text the catalogue does not know in
+// that context is shown as it is.
+std::string_view tr(const Machine& m, std::string_view context, std::string_view english);
+
+// The context of the add-on sets' names (tools/update-pot.sh gives it).
+constexpr std::string_view kSetNameContext = "add-on set name";
+
 // The answer letters of a yes/no question in the machine's language
 // (English "y" and "n" when it has none). Both letters are lower case.
 struct AnswerLetters {

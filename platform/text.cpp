@@ -34,10 +34,10 @@
 namespace cw {
 namespace {
 
-constexpr int kColumns = 40;
-constexpr int kRows = 25;
+constexpr int kColumns = kTextColumns;
+constexpr int kRows = kTextRows;
 constexpr int kLastScrollingRow = 24;  // row 25 stays where it is
-constexpr int kCellSize = 8;
+constexpr int kCellSize = kTextCellSize;
 constexpr int kCellPixels = kCellSize * kCellSize;
 constexpr std::size_t kMaxReply = 255;
 
@@ -236,13 +236,13 @@ void setTextPosition(Machine& m, int row, int column) {
 }
 
 void eraseMessageArea(Machine& m) {
-  constexpr int kFirstRow = 22, kLastRow = 23, kFirstColumn = 5, kLastColumn = 39;
-  const std::string blanks(kLastColumn - kFirstColumn + 1, ' ');
-  for (int row = kFirstRow; row <= kLastRow; ++row) {
-    setTextPosition(m, row, kFirstColumn);
+  constexpr MessageArea a = kMessageArea;
+  const std::string blanks(a.lastColumn - a.firstColumn + 1, ' ');
+  for (int row = a.firstRow; row <= a.lastRow; ++row) {
+    setTextPosition(m, row, a.firstColumn);
     printText(m, blanks);
   }
-  setTextPosition(m, kFirstRow, kFirstColumn + 1);
+  setTextPosition(m, a.firstRow, a.firstColumn + 1);
 }
 
 void printText(Machine& m, std::string_view text) {

@@ -12,6 +12,8 @@
 
 namespace cw {
 
+constexpr int kTextColumns = 40, kTextRows = 25, kTextCellSize = 8;
+
 void setTextPosition(Machine& m, int row, int column);
 void printText(Machine& m, std::string_view text);  // cursor stays after it
 void printLine(Machine& m, std::string_view text);  // then column 1 of the next row
@@ -26,6 +28,10 @@ int cursorColumn(const Machine& m);
 // Printed blank before a message goes up, so that a message never shows
 // the end of a longer one before it. The file menu and the print module
 // call it; the cursor is left at row 22, column 6.
+struct MessageArea {
+  int firstRow, lastRow, firstColumn, lastColumn;
+};
+constexpr MessageArea kMessageArea{22, 23, 5, 39};
 void eraseMessageArea(Machine& m);
 
 // Echoed line entry after the prompt, with Backspace, ended by Enter; the

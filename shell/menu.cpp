@@ -82,11 +82,9 @@ void runCellAction(Program& p, int cell) {
 
 void pickGridCell(Program& p, int cell) {
   Machine& m = p.machine;
-  const int x = kCellPitchX * (cell % 4) + kGridLeft;
-  const int y = kCellPitchY * (cell / 4) + kGridTop;
-  const int bottom = y + kCellHeight - 1 + (y > 100 ? kLowRowExtra : 0);
-  captureBlock(m, x, y, x + kCellWidth - 1, bottom, p.workBlock);
-  pasteBlock(m, x, y, p.workBlock, PasteAction::CopyInverted);
+  const CellBox box = menuCellBox(cell);
+  captureBlock(m, box.left, box.top, box.right, box.bottom, p.workBlock);
+  pasteBlock(m, box.left, box.top, p.workBlock, PasteAction::CopyInverted);
   // The first call of a press inverts the old cell back; its action ran
   // when it was picked and does not run again.
   if (p.cellHighlighted) {
@@ -164,6 +162,13 @@ void stepBackgroundAndPalette(Program& p) {
 }
 
 }  // namespace
+
+CellBox menuCellBox(int cell) {
+  const int x = kCellPitchX * (cell % 4) + kGridLeft;
+  const int y = kCellPitchY * (cell / 4) + kGridTop;
+  const int bottom = y + kCellHeight - 1 + (y > 100 ? kLowRowExtra : 0);
+  return {x, y, x + kCellWidth - 1, bottom};
+}
 
 void mainLoop(Program& p) {
   for (;;) {

@@ -18,6 +18,13 @@ namespace cw {
 // pass with the bottom button down, start-up once.
 void pickMenuItem(Program& p);
 
+// The box of grid cell 0 to 11, corners inclusive: what a pick of the cell
+// inverts, and so the place its picture and its label are drawn in.
+struct CellBox {
+  int left, top, right, bottom;
+};
+CellBox menuCellBox(int cell);
+
 // The colour boxes and the background-and-palette area: the part of a
 // pick right of x 153 below the stamp row's top. Called by pickMenuItem.
 void pickColourArea(Program& p);

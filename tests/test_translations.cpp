@@ -310,6 +310,10 @@ const std::map<std::string, int>& places() {
             "Top    Button: Flip/flop between", "Bottom Button: Pick from the menu",
             "TEXT:  Select TEXT, then go to the", "PICTURE: Select PICTURE, then press",
             "(Press bottom button to return to menu)"});
+    // The add-on sets' names, two to a line of the add-on dialog.
+    for (const char* name : {"Animals", "Things that go", "Holidays", "Toys"}) {
+      m[std::string(kSetNameContext) + '\x04' + name] = 15;
+    }
     // Parts of a line: what the whole line may hold is checked below.
     at(34, {"No printer here,", "Printer trouble,", "Print not kept,", "Prints folder full,",
             "Disk is full. ", "Write protected. ", "Disk error. ", "File ", " not found."});
@@ -446,6 +450,33 @@ Catalogue catalogueFor(const std::string& language) {
   }
   ADD_FAILURE() << "no catalogue " << language;
   return {};
+}
+
+// A set's name comes from the diskette: the catalogue gives the names of
+// our own diskette in the language, and leaves any other as it is, even
+// one that reads as a message of the program.
+TEST(Catalogues, SetNamesAreShownInTheLanguageWhenTheyAreOurs) {
+  const struct {
+    std::string name, language, shown;
+  } cases[] = {
+      {"Animals", "de", "Tiere"},
+      {"Things that go", "fr", "V\x82hicules"},
+      {"Toys", "es", "Juguetes"},
+      {"Holidays", "de", "Feste & Ferien"},
+      {"Animals", "", "Animals"},
+      {"Dinosaurs", "de", "Dinosaurs"},    // another diskette's
+      {"animals", "de", "animals"},        // as that diskette spells it
+      {"Disk error", "de", "Disk error"},  // a message, not a set
+      {"", "fr", ""},
+  };
+  NullHost host;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language + ": " + c.name);
+    Machine m(host);
+    if (!c.language.empty()) m.messages = catalogueFor(c.language);
+    EXPECT_EQ(tr(m, kSetNameContext, c.name), c.shown);
+    EXPECT_EQ(tr(m, "Animals"), "Animals") << "a set's name is no message of its own";
+  }
 }
 
 // Draw a dot, save it as CAT, clear nothing, load CAT back, print it; a

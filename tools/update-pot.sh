@@ -31,6 +31,13 @@ for draw in data/*.draw; do
       printf "#. TRANSLATORS: words of a drawn screen, in %s.\n#: %s\nmsgid %s\nmsgstr \"\"\n\n", hint, file, text
     }' "$draw"
 done >"$fresh.data"
+# The add-on diskette's set names, in the context the add-on dialog looks
+# them up in (kSetNameContext): a name read from another diskette stays.
+awk '
+  /^"/ {
+    if (match($0, /^"[^"]*"/) == 0) next
+    printf "#. TRANSLATORS: the name of a picture set in the add-on dialog'"'"'s list, 15 letters at most.\n#: data/addon/names.txt\nmsgctxt \"add-on set name\"\nmsgid %s\nmsgstr \"\"\n\n", substr($0, RSTART, RLENGTH)
+  }' data/addon/names.txt >>"$fresh.data"
 # The menu entry's name and comment, and the metainfo's summary and
 # description (through appstream's rules for metainfo files).
 xgettext --language=Desktop --add-location=file --no-wrap --omit-header -o "$fresh.desktop" \
