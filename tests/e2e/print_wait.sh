@@ -211,14 +211,8 @@ for ending in close TERM; do
   else
     kill -TERM "$pid"
   fi
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null && sleep 0.02; done
+  expect_end 100 0.02 "the program did not end within 2 s of the $ending while lp waited"
   ended=$(now_ms)
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    fail "the program did not end within 2 s of the $ending while lp waited"
-  fi
-  status=0
-  wait "$pid" || status=$?
   [ "$status" -eq 0 ] || fail "the program exited $status after the $ending (see $log)"
   ((ended - asked <= 1000)) ||
     fail "the program took $((ended - asked)) ms to end after the $ending while lp waited"

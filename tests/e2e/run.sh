@@ -302,13 +302,7 @@ for signal in TERM INT HUP; do
   find_window
   trap - EXIT
   kill "-$signal" "$pid"
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null && sleep 0.2; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    fail "the program did not end within 10 s of SIG$signal"
-  fi
-  status=0
-  wait "$pid" || status=$?
+  expect_end 50 0.2 "the program did not end within 10 s of SIG$signal"
   [ "$status" -eq 0 ] || fail "the program exited $status after SIG$signal (see $log)"
   say "ok: SIG$signal closes the program with exit status 0"
 done

@@ -49,6 +49,20 @@ run_in_xvfb() {
   exit "$status"
 }
 
+# Waits for the program (`pid`) to end, checking TRIES times DELAY seconds
+# apart; one still running then is killed and the test fails with WHY.
+# Sets `status` to its exit status.
+expect_end() {
+  local tries=$1 delay=$2 why=$3
+  for _ in $(seq "$tries"); do kill -0 "$pid" 2>/dev/null && sleep "$delay"; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    fail "$why"
+  fi
+  status=0
+  wait "$pid" || status=$?
+}
+
 # Waits for the program's window to be mapped and remembers it.
 find_window() {
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Crayonwhirligig$' | head -n 1) ||
