@@ -344,6 +344,9 @@ TEST(MakingOfFile, AFileThatIsNotAWholeMakingOfIsRefused) {
   };
   std::vector<std::uint8_t> longer = good;
   longer.push_back(0);
+  // The stream again after its end, as two files joined would be.
+  std::vector<std::uint8_t> twice = good;
+  twice.insert(twice.end(), good.begin() + 5, good.end());
   // A frame whose run reaches past the screen: gap 16380, length 8.
   std::vector<std::uint8_t> offScreen{100, 1, 0, 5, 0x9C, 0x80, 0x01, 8};
   offScreen.resize(offScreen.size() + 8, 0xFF);
@@ -359,6 +362,7 @@ TEST(MakingOfFile, AFileThatIsNotAWholeMakingOfIsRefused) {
       {"cut in the stream", cut(good.size() / 2), "cut short"},
       {"cut at the end", cut(good.size() - 1), "cut short"},
       {"more after the stream", longer, "damaged"},
+      {"a second stream after the first", twice, "damaged"},
       {"no frames", withHeader(1, {100, 0}), "count of frames"},
       {"more frames than bytes", withHeader(1, {100, 0xFF, 0xFF, 0x03, 0, 0}), "count of frames"},
       {"more frames than any drawing", withHeader(1, manyEmptyFrames(200'000)), "count of frames"},

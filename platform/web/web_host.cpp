@@ -148,6 +148,7 @@ class WebHost final : public Host {
  private:
   void listen();
   void beforeInput();
+  void keepMakingOf();
   void sleepMs(double ms);
   void pollGamepads();
   void show(const ScreenMemory& screen, const Colours& colours);
@@ -170,7 +171,8 @@ class WebHost final : public Host {
   std::uint32_t lastKeyPollMs_ = 0;
   std::uint32_t lastStickReadMs_ = 0;
   bool typingTold_ = false;
-  bool inputHeard_ = false;  // an input event came since the last sleep
+  bool inputHeard_ = false;      // an input event came since the last sleep
+  bool makingOfToKeep_ = false;  // written since the data disk was last kept
   std::array<input::ButtonLatch, 2> latches_{};
   input::StickFirst stickFirst_;
   std::array<std::array<bool, static_cast<std::size_t>(Source::Count)>, 2> buttonSources_{};
@@ -225,6 +227,7 @@ EM_BOOL WebHost::onGamepadConnected(int, const EmscriptenGamepadEvent*, void* se
 // A hidden tab waits here, once its drawing is kept, until it is shown
 // again: the child comes back to the same screen, tool and pad.
 void WebHost::beforeInput() {
+  keepMakingOf();
   if (!replay_) {
     while (pageHidden && !keepAsked && !pageClosing) {
       cw_js_wait_while_hidden();
@@ -450,7 +453,17 @@ void WebHost::logEvent(VirtualNs now, const std::string& event) {
   // that the disk failed, as from a full diskette.
   if (event.starts_with("save " + std::string(web::kDataDiskFolder) + "/")) {
     if (const int code = cw_js_sync_data_disk()) throw DiskError{code, event.substr(5)};
+    makingOfToKeep_ = true;
   }
+}
+
+// The making-of is written beside a picture just after the picture's save
+// has been kept: the next look at the input keeps it too. A browser that
+// will not take it loses only the making-of; the picture is kept.
+void WebHost::keepMakingOf() {
+  if (!makingOfToKeep_ || pageClosing) return;
+  makingOfToKeep_ = false;
+  cw_js_sync_data_disk();
 }
 
 // ---- display and pacing -----------------------------------------------------

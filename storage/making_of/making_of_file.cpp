@@ -1,9 +1,9 @@
 #include "storage/making_of/making_of_file.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
+
+#include "storage/making_of/deflate.hpp"
 
 namespace cw {
 namespace {
@@ -42,42 +42,24 @@ std::vector<std::uint8_t> payloadOf(const MakingOf& r) {
 }
 
 std::vector<std::uint8_t> compressed(const std::vector<std::uint8_t>& payload) {
-  std::vector<std::uint8_t> out(kHeaderBytes + compressBound(payload.size()));
-  std::copy(kMagic.begin(), kMagic.end(), out.begin());
-  out[kMagic.size()] = kMakingOfVersion;
-  uLongf size = out.size() - kHeaderBytes;
-  if (compress2(out.data() + kHeaderBytes, &size, payload.data(), payload.size(),
-                Z_BEST_COMPRESSION) != Z_OK) {
-    return {};
-  }
-  out.resize(kHeaderBytes + size);
+  const std::vector<std::uint8_t> stream = deflateStream(payload);
+  if (stream.empty()) return {};
+  std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
+  out.push_back(kMakingOfVersion);
+  out.insert(out.end(), stream.begin(), stream.end());
   return out;
 }
 
 [[noreturn]] void refuse(std::string why) { throw MakingOfError{std::move(why)}; }
 
 std::vector<std::uint8_t> inflated(std::span<const std::uint8_t> stream) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) refuse("out of memory");
   std::vector<std::uint8_t> out;
-  std::array<std::uint8_t, 65536> chunk{};
-  z.next_in = const_cast<Bytef*>(stream.data());
-  z.avail_in = static_cast<uInt>(stream.size());
-  int status = Z_OK;
-  while (status == Z_OK) {
-    z.next_out = chunk.data();
-    z.avail_out = chunk.size();
-    status = inflate(&z, Z_NO_FLUSH);
-    out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
-    if (out.size() > kMostPayloadBytes) status = Z_MEM_ERROR;
-    if (status == Z_BUF_ERROR && z.avail_in == 0) break;  // cut short
+  switch (inflateStream(stream, kMostPayloadBytes, out)) {
+    case Inflated::Whole: return out;
+    case Inflated::TooBig: refuse("damaged (it holds more than any drawing)");
+    case Inflated::Damaged: break;
   }
-  const bool whole = status == Z_STREAM_END && z.avail_in == 0;
-  const bool tooBig = status == Z_MEM_ERROR;
-  inflateEnd(&z);
-  if (tooBig) refuse("damaged (it holds more than any drawing)");
-  if (!whole) refuse("damaged or cut short");
-  return out;
+  refuse("damaged or cut short");
 }
 
 struct Reader {

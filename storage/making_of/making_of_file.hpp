@@ -4,7 +4,7 @@
 //
 //   offset 0  4 bytes  "CWMO"
 //   offset 4  1 byte   the format's version, 1
-//   offset 5  ...      a zlib stream of:
+//   offset 5  ...      a zlib stream (deflate.hpp) of:
 //     number  bucketMs (frames closer than this were merged)
 //     number  the count of frames, at least 1
 //     each frame: number  milliseconds since the frame before (the first: since 0)
@@ -30,7 +30,7 @@ constexpr std::uint8_t kMakingOfVersion = 1;
 constexpr std::size_t kMostMakingOfFileBytes = std::size_t{1} << 20;
 
 // The file's bytes; thins the record (for good) until they fit the limit.
-// Empty where the build has no zlib (the browser's).
+// Empty when they cannot be made.
 std::vector<std::uint8_t> encodeMakingOf(MakingOf& record);
 
 // A file that cannot be played.

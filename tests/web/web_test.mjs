@@ -9,9 +9,11 @@
 // script host). Prints one line per check and "N passed, M failed".
 
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { deflateSync } from "node:zlib";
+import omggif from "omggif";
 import {
   canvasPixels,
   pagePoint,
@@ -21,6 +23,8 @@ import {
   sleep,
   startBrowser,
 } from "./browser.mjs";
+
+const { GifReader } = omggif;
 
 const [site, program] = process.argv.slice(2).map((p) => resolve(p));
 if (process.argv.length < 4) {
@@ -149,6 +153,55 @@ function nativeDump(steps) {
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
+}
+
+// Waits until `ready()` holds, looking every tenth of a second: false
+// after `ms`.
+async function waitFor(ready, ms) {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) {
+    if (ready()) return true;
+  }
+  return ready();
+}
+
+// A GIF's header, size and frames, each frame as shown (drawn over the ones
+// before it) with its delay in hundredths of a second.
+function gifFrames(bytes) {
+  const reader = new GifReader(new Uint8Array(bytes));
+  const shown = new Uint8Array(reader.width * reader.height * 4);
+  const frames = [];
+  for (let i = 0; i < reader.numFrames(); ++i) {
+    reader.decodeAndBlitFrameRGBA(i, shown);
+    frames.push({ delay: reader.frameInfo(i).delay, rgba: Uint8Array.from(shown) });
+  }
+  return { header: bytes.subarray(0, 6).toString("latin1"), width: reader.width, height: reader.height, frames };
+}
+
+// The frames of the GIF the desktop's export (the native program's
+// --export) makes of the picture NAME among these data disk files.
+function exportedGif(files, name) {
+  const work = mkdtempSync(join(tmpdir(), "cw-web-export-"));
+  try {
+    mkdirSync(join(work, "data"));
+    for (const [file, bytes] of Object.entries(files)) writeFileSync(join(work, "data", file), bytes);
+    execFileSync(program, ["--data-disk", "data", "--export", "out"], { cwd: work, stdio: ["ignore", "ignore", "pipe"] });
+    return gifFrames(readFileSync(join(work, "out", name + ".gif")));
+  } catch {
+    return null;
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// Where two GIFs' frames or their times differ, in words; "" for none.
+function gifDifference(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
+  if (a.frames.length !== b.frames.length) return `${a.frames.length} frames against ${b.frames.length}`;
+  for (const [i, f] of a.frames.entries()) {
+    if (f.delay !== b.frames[i].delay) return `frame ${i} shows ${f.delay} cs against ${b.frames[i].delay}`;
+    if (Buffer.compare(f.rgba, b.frames[i].rgba) !== 0) return `frame ${i} differs`;
+  }
+  return "";
 }
 
 // ---- the checks ---------------------------------------------------------------------
@@ -330,6 +383,91 @@ try {
   check("the download of a saved picture is a 4:3 PNG in the screen's colours",
     png.type === "image/png" && png.w === 1600 && png.h === 1200 && pngWrong.length === 0,
     JSON.stringify({ ...png, samples: pngWrong.slice(0, 4) }));
+
+  // How CAT was drawn (the line, the text and the finger's pick above,
+  // kept beside the picture over the reload): the download control lists
+  // it under the picture, and the entry, clicked, downloads an animated GIF
+  // that ends on the picture and plays as the desktop's export of the same
+  // making-of does.
+  const downloads = mkdtempSync(join(tmpdir(), "cw-web-downloads-"));
+  const browserSession = await browser.target().createCDPSession();
+  await browserSession.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  const panelEntries = async () => {
+    await page.click("#download");
+    await page.waitForSelector("#pictures.open");
+    return page.evaluate(() => Array.from(document.querySelectorAll("#pictures button"),
+      (b) => b.getAttribute("aria-label") || b.textContent));
+  };
+  const entries = await panelEntries();
+  const catAt = entries.indexOf("CAT");
+  check("the download control lists how a saved picture was drawn, under the picture",
+    catAt >= 0 && entries[catAt + 1] === "CAT: how it was drawn", entries.join(" | "));
+  const gifPath = join(downloads, "cat.gif");
+  if (catAt >= 0) await page.click(`#pictures button:nth-child(${catAt + 2})`);
+  const gotGif = await waitFor(() => existsSync(gifPath) && readFileSync(gifPath).length > 0, 15000);
+  const webGif = gotGif ? gifFrames(readFileSync(gifPath)) : null;
+  const gifAtEnd = webGif ? webGif.frames.at(-1).rgba : null;
+  const endWrong = [];
+  if (gifAtEnd) {
+    for (let y = 0; y < 480; ++y) {
+      for (let x = 0; x < 640; ++x) {
+        const at = 4 * (y * 640 + x);
+        const want = kColours[pixelOfDump(saved, Math.floor(x / 2), Math.floor(y * 200 / 480))];
+        if (!same([gifAtEnd[at], gifAtEnd[at + 1], gifAtEnd[at + 2]], want)) endWrong.push(`${x},${y}`);
+      }
+    }
+  }
+  check("the download of how it was drawn is an animated GIF of 640 x 480 that ends on the picture",
+    webGif !== null && webGif.header === "GIF89a" && webGif.width === 640 && webGif.height === 480 &&
+      webGif.frames.length > 1 && gifAtEnd !== null && endWrong.length === 0,
+    webGif ? `${webGif.header} ${webGif.width}x${webGif.height}, ${webGif.frames.length} frames, ` +
+      `${endWrong.length} pixels of the last differ, first ${endWrong.slice(0, 6).join(" ")}` : "no cat.gif downloaded");
+  // The desktop's export of the same picture and making-of.
+  const catMakingOf = Buffer.from(await page.evaluate(() => Array.from(Module.FS.readFile("/data/CAT.MKO"))));
+  const desktopGif = exportedGif({ CAT: saved, "CAT.MKO": catMakingOf }, "CAT");
+  const unlike = webGif && desktopGif ? gifDifference(webGif, desktopGif) : "a GIF is missing";
+  check("the browser's GIF shows the desktop's frames for the same times", unlike === "", unlike);
+
+  // A making-of that is damaged or hostile gets no entry, and is not made
+  // into a GIF when asked for all the same; its picture still downloads.
+  const otherPicture = Buffer.from(saved);
+  otherPicture[7 + 100] ^= 0xff;
+  const stream = catMakingOf.subarray(5);
+  const header = catMakingOf.subarray(0, 5);
+  const hostile = {
+    CUT: [saved, catMakingOf.subarray(0, catMakingOf.length - 3)],
+    TWICE: [saved, Buffer.concat([catMakingOf, stream])],
+    BOMB: [saved, Buffer.concat([header, deflateSync(Buffer.alloc(17 << 20), { level: 9 })])],
+    JUNK: [saved, Buffer.from("CWMO\x01 not a stream at all")],
+    NEWER: [saved, Buffer.concat([Buffer.from("CWMO\x07"), stream])],
+    OTHER: [otherPicture, catMakingOf],
+  };
+  await page.evaluate((files) => {
+    for (const [name, [picture, makingOf]] of Object.entries(files)) {
+      Module.FS.writeFile("/data/" + name, new Uint8Array(picture));
+      Module.FS.writeFile("/data/" + name + ".MKO", new Uint8Array(makingOf));
+    }
+  }, Object.fromEntries(Object.entries(hostile).map(([n, [a, b]]) => [n, [Array.from(a), Array.from(b)]])));
+  const withHostile = await panelEntries();
+  const refused = await page.evaluate((names) => Promise.all(names.map((n) => new Promise((resolve) => {
+    cwPage.gifBlob(n, (gif) => cwPage.pictureBlob(n, (png) => resolve([n, gif === null, png !== null])));
+  }))), Object.keys(hostile));
+  const wronglyTaken = refused.filter(([n, noGif, png]) => !noGif || !png || !withHostile.includes(n) ||
+    withHostile.includes(`${n}: how it was drawn`));
+  check("a damaged or hostile making-of gets no GIF, and its picture still downloads",
+    wronglyTaken.length === 0 && withHostile.includes("CAT: how it was drawn"),
+    JSON.stringify({ wronglyTaken, withHostile }));
+  await page.click("#download");
+  await page.evaluate((names) => {
+    for (const n of names) {
+      Module.FS.unlink("/data/" + n);
+      Module.FS.unlink("/data/" + n + ".MKO");
+    }
+  }, Object.keys(hostile));
+  await browserSession.send("Browser.setDownloadBehavior", { behavior: "default" });
+  await browserSession.detach();
+  rmSync(downloads, { recursive: true, force: true });
+  await runLive(page, [hot(...kLineCell), wait(300)]);  // the mouse back where the star was
 
   // Printing, from the file menu: the page goes to the browser's print dialog.
   await runLive(page, [topClick, wait(1200), hot(...kFilesCell), wait(300), bottomClick, wait(2500),

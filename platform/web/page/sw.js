@@ -8,7 +8,7 @@
 var kVersion = "@SITE_VERSION@";
 var kCache = "crayonwhirligig-" + kVersion;
 var kFiles = ["./", "index.html", "icon.svg", "icon-128.png", "icon-256.png", "manifest.webmanifest",
-  "crayonwhirligig.js", "crayonwhirligig.wasm", "crayonwhirligig.data"];
+  "crayonwhirligig.js", "crayonwhirligig.wasm", "crayonwhirligig.data", "pako.min.js", "gifenc.esm.js"];
 
 self.addEventListener("install", function (e) {
   e.waitUntil(caches.open(kCache).then(function (cache) {
