@@ -1,9 +1,9 @@
 #include "platform/blocks.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <sstream>
-#include <type_traits>
 
 #include "platform/errors.hpp"
 
@@ -53,11 +53,18 @@ std::size_t dataBytes(std::span<const std::uint8_t> block) {
 }
 
 // The actions work bit by bit, so they apply alike to a byte or to a word of
-// eight bytes in either byte order.
+// eight bytes in either byte order. `within` combines only the screen bits
+// under a mask and keeps the others; written per action, it reads the
+// screen bits once where it can (an exclusive-or, or or and), which lets
+// the compiler keep them in a register rather than read them twice.
 struct XorAction {
   template <typename T>
   __attribute__((always_inline)) static T apply(T d, T s) {
     return static_cast<T>(d ^ s);
+  }
+  template <typename T>
+  __attribute__((always_inline)) static T within(T d, T s, T mask) {
+    return static_cast<T>(d ^ (s & mask));
   }
 };
 struct CopyAction {
@@ -65,11 +72,19 @@ struct CopyAction {
   __attribute__((always_inline)) static T apply(T, T s) {
     return s;
   }
+  template <typename T>
+  __attribute__((always_inline)) static T within(T d, T s, T mask) {
+    return static_cast<T>(d ^ ((d ^ s) & mask));
+  }
 };
 struct CopyInvertedAction {
   template <typename T>
   __attribute__((always_inline)) static T apply(T, T s) {
     return static_cast<T>(~s);
+  }
+  template <typename T>
+  __attribute__((always_inline)) static T within(T d, T s, T mask) {
+    return static_cast<T>(d ^ ((d ^ ~s) & mask));
   }
 };
 struct OrAction {
@@ -77,18 +92,26 @@ struct OrAction {
   __attribute__((always_inline)) static T apply(T d, T s) {
     return static_cast<T>(d | s);
   }
+  template <typename T>
+  __attribute__((always_inline)) static T within(T d, T s, T mask) {
+    return static_cast<T>(d | (s & mask));
+  }
 };
 struct AndAction {
   template <typename T>
   __attribute__((always_inline)) static T apply(T d, T s) {
     return static_cast<T>(d & s);
   }
+  template <typename T>
+  __attribute__((always_inline)) static T within(T d, T s, T mask) {
+    return static_cast<T>(d & (s | ~mask));
+  }
 };
 
 // Combines only the screen bits under `mask`.
 template <typename Action>
 void blend(std::uint8_t& d, std::uint8_t s, std::uint8_t mask) {
-  d = static_cast<std::uint8_t>(d ^ ((Action::apply(d, s) ^ d) & mask));
+  d = Action::within(d, s, mask);
 }
 
 // Where one paste writes: the screen bytes of each row it touches and the
@@ -133,17 +156,25 @@ PastePlace placeFor(int x, int y, int width, int height) {
 #define CW_WIDEST_VECTORS
 #endif
 
+template <typename Vector>
+__attribute__((always_inline)) inline Vector load(const std::uint8_t* from) {
+  Vector v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+template <typename Vector>
+__attribute__((always_inline)) inline void store(std::uint8_t* to, Vector v) {
+  std::memcpy(to, &v, sizeof v);
+}
+
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
 
 template <typename Action, typename Vector>
 __attribute__((always_inline)) inline void combineVector(std::uint8_t* dst,
                                                          const std::uint8_t* src) {
-  Vector d, s;
-  std::memcpy(&d, dst, sizeof d);
-  std::memcpy(&s, src, sizeof s);
-  d = Action::apply(d, s);
-  std::memcpy(dst, &d, sizeof d);
+  store(dst, static_cast<Vector>(Action::apply(load<Vector>(dst), load<Vector>(src))));
 }
 
 // One row of the screen's 80 bytes.
@@ -153,82 +184,6 @@ __attribute__((always_inline)) inline void combineRow(std::uint8_t* dst, const s
   combineVector<Action, Bytes32>(dst, src);
   combineVector<Action, Bytes32>(dst + 32, src + 32);
   combineVector<Action, Bytes16>(dst + 64, src + 64);
-}
-
-// Vectors, and for short runs one 64-bit word with the first byte at the
-// top (as the shifted rows need it: bit operations do not mind the order).
-template <typename Vector>
-__attribute__((always_inline)) inline Vector loadVector(const std::uint8_t* from) {
-  if constexpr (std::is_same_v<Vector, std::uint64_t>) {
-    return loadBigEndian(from);
-  } else {
-    Vector v;
-    std::memcpy(&v, from, sizeof v);
-    return v;
-  }
-}
-
-template <typename Vector>
-__attribute__((always_inline)) inline void storeVector(std::uint8_t* to, Vector v) {
-  if constexpr (std::is_same_v<Vector, std::uint64_t>) {
-    storeBigEndian(to, v);
-  } else {
-    std::memcpy(to, &v, sizeof v);
-  }
-}
-
-// Combines screen bytes dst[0..n), n at least 8, with the block bits that
-// `source(j, Vector)` gives for bytes j.., a vector at a time. A run that is
-// no whole number of vectors ends with one that reaches back over bytes
-// already combined: it is worked out from the screen bytes as they were
-// before the run began (an exclusive-or done twice would undo itself), so
-// it writes those bytes again unchanged, and its screen bytes are read
-// before the run stores anything (reading bytes just stored, partly, stalls
-// the processor).
-template <typename Action, typename Source>
-__attribute__((always_inline)) inline void combineRun(std::uint8_t* dst, std::size_t n,
-                                                      Source source) {
-  auto combined = [&](auto vector, std::size_t j) __attribute__((always_inline)) {
-    using Vector = decltype(vector);
-    return static_cast<Vector>(Action::apply(loadVector<Vector>(dst + j), source(j, vector)));
-  };
-  if (n >= 16) {
-    const std::size_t tailAt = n - 16;
-    const Bytes16 tail = combined(Bytes16{}, tailAt);
-    std::size_t j = 0;
-    for (; j + 32 <= n; j += 32) storeVector(dst + j, combined(Bytes32{}, j));
-    for (; j + 16 <= n; j += 16) storeVector(dst + j, combined(Bytes16{}, j));
-    if (j < n) storeVector(dst + tailAt, tail);
-  } else {
-    const std::uint64_t head = combined(std::uint64_t{}, 0);
-    const std::uint64_t tail = combined(std::uint64_t{}, n - 8);
-    storeVector(dst, head);
-    storeVector(dst + n - 8, tail);
-  }
-}
-
-// Whole bytes.
-template <typename Action>
-__attribute__((always_inline)) inline void combineBytes(std::uint8_t* dst, const std::uint8_t* src,
-                                                        std::size_t count) {
-  if (count < 8) {
-    for (std::size_t i = 0; i < count; ++i) dst[i] = Action::apply(dst[i], src[i]);
-    return;
-  }
-  combineRun<Action>(
-      dst, count, [src](std::size_t j, auto vector) __attribute__((always_inline)) {
-        return loadVector<decltype(vector)>(src + j);
-      });
-}
-
-// A block row that starts on a byte boundary: byte for byte.
-template <typename Action>
-__attribute__((always_inline)) inline void pasteAlignedRow(std::uint8_t* dst,
-                                                           const std::uint8_t* src,
-                                                           const PastePlace& p) {
-  const std::size_t whole = p.tailMask == 0xFF ? p.screenBytes : p.screenBytes - 1;
-  combineBytes<Action>(dst, src, whole);
-  if (whole < p.screenBytes) blend<Action>(dst[whole], src[whole], p.tailMask);
 }
 
 // Full-width rows (the menu, the pad, a whole-screen capture). The screen's
@@ -251,123 +206,278 @@ CW_WIDEST_VECTORS void fullRows(std::uint8_t* screen, BlockByte* rows, int y, in
   }
 }
 
-// The block bits that land on screen bytes i.. of a row pasted `kShift`
-// bits into a byte: each takes the end of block byte i - 1 and the start of
-// block byte i (`src` points at block byte i).
-template <int kShift, typename Vector>
-__attribute__((always_inline)) inline Vector shiftedForScreen(const std::uint8_t* src) {
-  if constexpr (std::is_same_v<Vector, std::uint64_t>) {
-    return (loadBigEndian(src - 1) << (8 - kShift)) | (src[7] >> kShift);
-  } else {
-    const auto before = loadVector<Vector>(src - 1);
-    const auto at = loadVector<Vector>(src);
-    return static_cast<Vector>((before << (8 - kShift)) | (at >> kShift));
-  }
-}
-
-// A block row that starts inside a byte: each screen byte takes the end of
-// one block byte and the start of the next.
-template <typename Action, int kShift>
-__attribute__((always_inline)) inline void pasteShiftedRow(std::uint8_t* dst,
-                                                           const std::uint8_t* src,
-                                                           const PastePlace& p) {
-  const std::size_t last = p.screenBytes - 1;
-  auto sourceAt = [&](std::size_t i) {  // the block bits that land on screen byte i
-    const int high = i > 0 ? src[i - 1] << (8 - kShift) : 0;
-    const int low = i < p.blockRowBytes ? src[i] >> kShift : 0;
-    return static_cast<std::uint8_t>(high | low);
-  };
-  if (last == 0) {
-    blend<Action>(dst[0], sourceAt(0), p.headMask & p.tailMask);
-    return;
-  }
-  blend<Action>(dst[0], sourceAt(0), p.headMask);
-  // Inner bytes a vector at a time: screen bytes i..i+n-1 take block bytes
-  // i-1..i+n-1, all inside the row since i + n - 1 < last <= blockRowBytes.
-  const std::size_t inner = last - 1;
-  if (inner >= 8) {
-    combineRun<Action>(
-        dst + 1, inner, [src](std::size_t j, auto vector) __attribute__((always_inline)) {
-          return shiftedForScreen<kShift, decltype(vector)>(src + 1 + j);
-        });
-  } else {
-    for (std::size_t i = 1; i < last; ++i) {
-      dst[i] = Action::apply(
-          dst[i], static_cast<std::uint8_t>((src[i - 1] << (8 - kShift)) | (src[i] >> kShift)));
+// Calls row(screenRow, blockRow) for `height` rows from row y: as in
+// fullRows, those in the first row's bank, then the others, so that the
+// screen rows are a step of one row's bytes apart. `screen` points at byte
+// x / 4 of screen row 0.
+template <typename ScreenByte, typename BlockByte, typename Row>
+__attribute__((always_inline)) inline void forEachRow(ScreenByte* screen, BlockByte* rows,
+                                                      std::size_t rowBytes, int y, int height,
+                                                      Row row) {
+  for (int first = 0; first < 2 && first < height; ++first) {
+    ScreenByte* onScreen = screen + rowOffset(y + first);
+    BlockByte* inBlock = rows + static_cast<std::size_t>(first) * rowBytes;
+    for (int r = first; r < height; r += 2) {
+      row(onScreen, inBlock);
+      onScreen += kBytesPerRow;
+      inBlock += 2 * rowBytes;
     }
   }
-  blend<Action>(dst[last], sourceAt(last), p.tailMask);
+}
+
+// Parts of rows go in 64-bit words, one at a time or two or four to a vector.
+using Words16 = std::uint64_t __attribute__((vector_size(16)));
+using Words32 = std::uint64_t __attribute__((vector_size(32)));
+
+// How a row of n bytes goes: a byte at a time (under 8), as two words that
+// may overlap (under 16), or in vectors, the first of 16 bytes (under 32)
+// or of 32. Chosen once for all the rows of a block.
+enum class RowShape { kBytes, kWords, kVectors16, kVectors32 };
+
+RowShape shapeFor(std::size_t n) {
+  if (n < 8) return RowShape::kBytes;
+  if (n < 16) return RowShape::kWords;
+  return n < 32 ? RowShape::kVectors16 : RowShape::kVectors32;
+}
+
+// Byte by byte, (a << kUp) | (b >> (8 - kUp)): byte a moved up kUp bits and
+// filled from the top of byte b, the step of a row that starts inside a
+// byte. The processor shifts no single bytes, so whole words shift and the
+// masks drop the bits that crossed into a neighbouring byte; which way round
+// the bytes lie in a word then does not matter.
+template <int kUp, typename Vector>
+__attribute__((always_inline)) inline Vector joinBytes(Vector a, Vector b) {
+  constexpr std::uint64_t kUpper = 0x0101010101010101ULL * ((0xFFU << kUp) & 0xFFU);
+  return static_cast<Vector>(((a << kUp) & kUpper) | ((b >> (8 - kUp)) & ~kUpper));
+}
+
+// The bits of a row's screen bytes that one paste owns (all but those left
+// of the block in its first byte and right of it in its last), as the first
+// and the last vector of a row of `n` bytes cover them, in each width a row
+// may begin or end with. A capture's last vector keeps its block row's
+// pixel bits the same way.
+struct RowEdges {
+  Words32 head32{};
+  Words16 head16{};
+  Words16 tail16{};
+  std::uint64_t head8 = 0;
+  std::uint64_t tail8 = 0;
+};
+
+RowEdges edgesFor(std::size_t n, std::uint8_t headMask, std::uint8_t tailMask) {
+  std::array<std::uint8_t, kBytesPerRow> owned;
+  owned.fill(0xFF);
+  owned[0] &= headMask;
+  owned[n - 1] &= tailMask;
+  RowEdges e;
+  if (n >= 32) e.head32 = load<Words32>(owned.data());
+  if (n >= 16) {
+    e.head16 = load<Words16>(owned.data());
+    e.tail16 = load<Words16>(owned.data() + n - 16);
+  }
+  if (n >= 8) {
+    e.head8 = load<std::uint64_t>(owned.data());
+    e.tail8 = load<std::uint64_t>(owned.data() + n - 8);
+  }
+  return e;
+}
+
+// Combines screen bytes dst[0..n), n at least 8, with the block bits that
+// `source(j, Vector)` gives for bytes j.., a vector at a time, in the first
+// and last vectors only the bits `edges` owns. A row that is no whole
+// number of vectors ends with one that reaches back over bytes already
+// combined: it is worked out from the screen bytes as they were before the
+// row began (an exclusive-or done twice would undo itself) and stored last,
+// and its screen bytes are read before the row stores anything (reading
+// bytes just stored, partly, stalls the processor).
+template <typename Action, RowShape kShape, typename Source>
+__attribute__((always_inline)) inline void combineOwnedBytes(std::uint8_t* dst, std::size_t n,
+                                                             const RowEdges& edges, Source source) {
+  auto combined = [&](auto vector, std::size_t j) __attribute__((always_inline)) {
+    using Vector = decltype(vector);
+    return static_cast<Vector>(Action::apply(load<Vector>(dst + j), source(j, vector)));
+  };
+  auto owned = [&](auto vector, std::size_t j, decltype(vector) mask)
+      __attribute__((always_inline)) {
+    using Vector = decltype(vector);
+    return Action::within(load<Vector>(dst + j), source(j, vector), mask);
+  };
+  if constexpr (kShape == RowShape::kWords) {
+    const std::uint64_t tail = owned(std::uint64_t{}, n - 8, edges.tail8);
+    store(dst, owned(std::uint64_t{}, 0, edges.head8));
+    store(dst + n - 8, tail);
+  } else {
+    const std::size_t tailAt = n - 16;
+    const Words16 tail = owned(Words16{}, tailAt, edges.tail16);
+    std::size_t j = 16;
+    if constexpr (kShape == RowShape::kVectors32) {
+      store(dst, owned(Words32{}, 0, edges.head32));
+      j = 32;
+      for (; j < tailAt && j + 32 <= n; j += 32) store(dst + j, combined(Words32{}, j));
+      if (j < tailAt) store(dst + j, combined(Words16{}, j));
+    } else {
+      store(dst, owned(Words16{}, 0, edges.head16));
+    }
+    store(dst + tailAt, tail);
+  }
+}
+
+// The block bits that land on screen bytes j.. of a row pasted `kShift`
+// bits into a byte: each takes the end of block byte j - 1 and the start of
+// block byte j; or, on a byte boundary, block byte j itself.
+template <int kShift, typename Vector>
+__attribute__((always_inline)) inline Vector blockBitsAt(const std::uint8_t* src, std::size_t j) {
+  if constexpr (kShift == 0) {
+    return load<Vector>(src + j);
+  } else {
+    return joinBytes<8 - kShift>(load<Vector>(src + j - 1), load<Vector>(src + j));
+  }
+}
+
+// A row of fewer than 8 screen bytes, a byte at a time, reading only the
+// block row's own bytes.
+template <typename Action, int kShift>
+__attribute__((always_inline)) inline void pasteFewBytes(std::uint8_t* dst, const std::uint8_t* src,
+                                                         const PastePlace& p) {
+  const std::size_t last = p.screenBytes - 1;
+  for (std::size_t i = 0; i <= last; ++i) {
+    const int high = i > 0 ? src[i - 1] << (8 - kShift) : 0;
+    const int low = i < p.blockRowBytes ? src[i] >> kShift : 0;
+    const int mask = (i == 0 ? p.headMask : 0xFF) & (i == last ? p.tailMask : 0xFF);
+    blend<Action>(dst[i], static_cast<std::uint8_t>(high | low), static_cast<std::uint8_t>(mask));
+  }
+}
+
+// A shifted row reads the block byte before it (the header's last byte for
+// the first row), whose bits the head mask drops, and its last screen byte
+// may take its low bits from the byte after the row, which the tail mask
+// drops: for the block's last row that byte can lie past the buffer
+// (`readable` bytes from `rows`), and that row goes from a copy.
+template <typename Action, int kShift, RowShape kShape>
+__attribute__((always_inline)) inline void pasteShapedRows(std::uint8_t* screen,
+                                                           const std::uint8_t* rows,
+                                                           std::size_t readable,
+                                                           const PastePlace& p) {
+  const std::size_t n = p.screenBytes;
+  const RowEdges edges = edgesFor(n, p.headMask, p.tailMask);
+  auto pasteRow = [&](std::uint8_t * dst, const std::uint8_t* src) __attribute__((always_inline)) {
+    combineOwnedBytes<Action, kShape>(
+        dst, n, edges, [src](std::size_t j, auto vector) __attribute__((always_inline)) {
+          return blockBitsAt<kShift, decltype(vector)>(src, j);
+        });
+  };
+  const int last = p.height - 1;
+  const bool lastReadsPast = static_cast<std::size_t>(last) * p.blockRowBytes + n > readable;
+  std::uint8_t* const start = screen + p.firstByte;
+  forEachRow(start, rows, p.blockRowBytes, p.y, lastReadsPast ? last : p.height, pasteRow);
+  if (lastReadsPast) {
+    std::array<std::uint8_t, kBytesPerRow + 1> copy{};
+    std::memcpy(copy.data() + 1, rows + static_cast<std::size_t>(last) * p.blockRowBytes,
+                p.blockRowBytes);
+    pasteRow(start + rowOffset(p.y + last), copy.data() + 1);
+  }
 }
 
 template <typename Action, int kShift>
-CW_WIDEST_VECTORS void pasteShiftedRows(std::uint8_t* screen, const std::uint8_t* rows,
-                                        const PastePlace& place) {
+CW_WIDEST_VECTORS void pasteRows(std::uint8_t* screen, const std::uint8_t* rows,
+                                 std::size_t readable, const PastePlace& place) {
   const PastePlace p = place;  // a copy the row stores cannot alias
-  for (int r = 0; r < p.height; ++r) {
-    pasteShiftedRow<Action, kShift>(screen + rowOffset(p.y + r) + p.firstByte,
-                                    rows + static_cast<std::size_t>(r) * p.blockRowBytes, p);
+  switch (shapeFor(p.screenBytes)) {
+    case RowShape::kBytes:
+      forEachRow(screen + p.firstByte, rows, p.blockRowBytes, p.y, p.height,
+                 [&p](std::uint8_t* dst, const std::uint8_t* src) {
+                   pasteFewBytes<Action, kShift>(dst, src, p);
+                 });
+      break;
+    case RowShape::kWords:
+      pasteShapedRows<Action, kShift, RowShape::kWords>(screen, rows, readable, p);
+      break;
+    case RowShape::kVectors16:
+      pasteShapedRows<Action, kShift, RowShape::kVectors16>(screen, rows, readable, p);
+      break;
+    case RowShape::kVectors32:
+      pasteShapedRows<Action, kShift, RowShape::kVectors32>(screen, rows, readable, p);
+      break;
   }
 }
 
 template <typename Action>
-CW_WIDEST_VECTORS void pasteAlignedRows(std::uint8_t* screen, const std::uint8_t* rows,
-                                        const PastePlace& place) {
-  const PastePlace p = place;  // a copy the row stores cannot alias
-  for (int r = 0; r < p.height; ++r) {
-    pasteAlignedRow<Action>(screen + rowOffset(p.y + r) + p.firstByte,
-                            rows + static_cast<std::size_t>(r) * p.blockRowBytes, p);
-  }
-}
-
-template <typename Action>
-void pasteRows(ScreenMemory& screen, std::span<const std::uint8_t> block, const PastePlace& p) {
+void pasteBlockRows(ScreenMemory& screen, std::span<const std::uint8_t> block,
+                    const PastePlace& p) {
   const std::uint8_t* rows = block.data() + kHeaderBytes;
+  const std::size_t readable = block.size() - kHeaderBytes;
   std::uint8_t* out = screen.data();
   if (p.width == kScreenWidth) {
     fullRows<Action, true>(out, rows, p.y, p.height);
     return;
   }
   switch (p.shift) {
-    case 0: pasteAlignedRows<Action>(out, rows, p); break;
-    case 2: pasteShiftedRows<Action, 2>(out, rows, p); break;
-    case 4: pasteShiftedRows<Action, 4>(out, rows, p); break;
-    default: pasteShiftedRows<Action, 6>(out, rows, p); break;
+    case 0: pasteRows<Action, 0>(out, rows, readable, p); break;
+    case 2: pasteRows<Action, 2>(out, rows, readable, p); break;
+    case 4: pasteRows<Action, 4>(out, rows, readable, p); break;
+    default: pasteRows<Action, 6>(out, rows, readable, p); break;
   }
 }
 
-// The screen bits of a row captured `kShift` bits into a byte, for block
-// bytes i..: the end of screen byte i and the start of byte i + 1 (`src`
-// points at screen byte i).
+// The screen bits captured into block bytes j.. from a row that starts
+// `kShift` bits into screen byte 0: the end of screen byte j and the start
+// of byte j + 1.
 template <int kShift, typename Vector>
-__attribute__((always_inline)) inline void captureShiftedVector(std::uint8_t* dst,
-                                                                const std::uint8_t* src) {
-  Vector at, after;
-  std::memcpy(&at, src, sizeof at);
-  std::memcpy(&after, src + 1, sizeof after);
-  const auto packed = static_cast<Vector>((at << kShift) | (after >> (8 - kShift)));
-  std::memcpy(dst, &packed, sizeof packed);
+__attribute__((always_inline)) inline Vector screenBitsAt(const std::uint8_t* src, std::size_t j) {
+  return joinBytes<kShift>(load<Vector>(src + j), load<Vector>(src + j + 1));
 }
 
 // Copies `count` bytes' worth of row bits that start kShift bits into
-// `src`, packed from the top of `dst`. `available` bytes of the screen row
-// are readable from `src`; bits beyond them come in as 0.
-template <int kShift>
+// `src`, packed from the top of `dst`, the unused end bits of the last byte
+// cleared. It reads the screen byte after the row's last: inside the screen
+// memory even at the screen's right edge (the next row, or the unused bytes
+// after each half), and there only into the end bits that are cleared. The
+// last word or vector reaches back over bytes already copied and is stored
+// last: masked, it makes the row's last byte.
+template <int kShift, RowShape kShape>
 __attribute__((always_inline)) inline void captureShiftedRow(const std::uint8_t* src,
                                                              std::uint8_t* dst, std::size_t count,
-                                                             std::size_t available) {
-  // Bytes before `end` have their next screen byte readable.
-  const std::size_t end = count < available ? count : available - 1;
-  std::size_t i = 0;
-  for (; i + 32 <= end; i += 32) captureShiftedVector<kShift, Bytes32>(dst + i, src + i);
-  for (; i + 16 <= end; i += 16) captureShiftedVector<kShift, Bytes16>(dst + i, src + i);
-  if (i < end && end >= 16) {  // a copy: bytes written twice come out the same
-    captureShiftedVector<kShift, Bytes16>(dst + end - 16, src + end - 16);
-    i = end;
+                                                             const RowEdges& edges,
+                                                             std::uint8_t lastMask) {
+  if constexpr (kShape == RowShape::kBytes) {
+    for (std::size_t i = 0; i < count; ++i) {
+      dst[i] = static_cast<std::uint8_t>((src[i] << kShift) | (src[i + 1] >> (8 - kShift)));
+    }
+    dst[count - 1] &= lastMask;
+  } else if constexpr (kShape == RowShape::kWords) {
+    const std::uint64_t tail = screenBitsAt<kShift, std::uint64_t>(src, count - 8) & edges.tail8;
+    store(dst, screenBitsAt<kShift, std::uint64_t>(src, 0));
+    store(dst + count - 8, tail);
+  } else {
+    const std::size_t tailAt = count - 16;
+    std::size_t j = 0;
+    if constexpr (kShape == RowShape::kVectors32) {
+      for (; j < tailAt && j + 32 <= count; j += 32) {
+        store(dst + j, screenBitsAt<kShift, Words32>(src, j));
+      }
+    }
+    if (j < tailAt) store(dst + j, screenBitsAt<kShift, Words16>(src, j));
+    store(dst + tailAt,
+          static_cast<Words16>(screenBitsAt<kShift, Words16>(src, tailAt) & edges.tail16));
   }
-  for (; i < count; ++i) {
-    const int next = i + 1 < available ? src[i + 1] : 0;
-    dst[i] = static_cast<std::uint8_t>((src[i] << kShift) | (next >> (8 - kShift)));
-  }
+}
+
+template <int kShift, RowShape kShape>
+__attribute__((always_inline)) inline void captureShapedRows(const std::uint8_t* screen,
+                                                             std::uint8_t* rows, int top,
+                                                             int height, std::size_t count,
+                                                             std::uint8_t lastMask) {
+  const RowEdges edges = edgesFor(count, 0xFF, lastMask);
+  forEachRow(
+      screen, rows, count, top,
+      height, [&](const std::uint8_t* src, std::uint8_t* dst) __attribute__((always_inline)) {
+        if constexpr (kShift == 0) {
+          std::memcpy(dst, src, count);
+          dst[count - 1] &= lastMask;
+        } else {
+          captureShiftedRow<kShift, kShape>(src, dst, count, edges, lastMask);
+        }
+      });
 }
 
 // Rows of `count` bytes from screen byte `firstByte` of rows top.., each
@@ -376,17 +486,20 @@ template <int kShift>
 CW_WIDEST_VECTORS void captureRows(const std::uint8_t* screen, std::uint8_t* rows, int top,
                                    int height, std::size_t firstByte, std::size_t count,
                                    std::uint8_t lastMask) {
-  for (int r = 0; r < height; ++r) {
-    const std::uint8_t* src = screen + rowOffset(top + r) + firstByte;
-    std::uint8_t* dst = rows + static_cast<std::size_t>(r) * count;
-    if constexpr (kShift == 0) {
-      std::memcpy(dst, src, count);
-    } else {
-      // Also for blocks 317 to 319 pixels wide from x = 1 to 3, whose rows
-      // are as many bytes as the screen's but start inside its first byte.
-      captureShiftedRow<kShift>(src, dst, count, kBytesPerRow - firstByte);
-    }
-    dst[count - 1] &= lastMask;
+  const std::uint8_t* start = screen + firstByte;
+  switch (kShift == 0 ? RowShape::kBytes : shapeFor(count)) {
+    case RowShape::kBytes:
+      captureShapedRows<kShift, RowShape::kBytes>(start, rows, top, height, count, lastMask);
+      break;
+    case RowShape::kWords:
+      captureShapedRows<kShift, RowShape::kWords>(start, rows, top, height, count, lastMask);
+      break;
+    case RowShape::kVectors16:
+      captureShapedRows<kShift, RowShape::kVectors16>(start, rows, top, height, count, lastMask);
+      break;
+    case RowShape::kVectors32:
+      captureShapedRows<kShift, RowShape::kVectors32>(start, rows, top, height, count, lastMask);
+      break;
   }
 }
 
@@ -462,11 +575,13 @@ void pasteBlock(Machine& m, int x, int y, std::span<const std::uint8_t> block, P
   if (width == 0 || height == 0) return;
   const PastePlace place = placeFor(x, y, width, height);
   switch (action) {
-    case PasteAction::Xor: pasteRows<XorAction>(m.screen, block, place); break;
-    case PasteAction::Copy: pasteRows<CopyAction>(m.screen, block, place); break;
-    case PasteAction::CopyInverted: pasteRows<CopyInvertedAction>(m.screen, block, place); break;
-    case PasteAction::Or: pasteRows<OrAction>(m.screen, block, place); break;
-    case PasteAction::And: pasteRows<AndAction>(m.screen, block, place); break;
+    case PasteAction::Xor: pasteBlockRows<XorAction>(m.screen, block, place); break;
+    case PasteAction::Copy: pasteBlockRows<CopyAction>(m.screen, block, place); break;
+    case PasteAction::CopyInverted:
+      pasteBlockRows<CopyInvertedAction>(m.screen, block, place);
+      break;
+    case PasteAction::Or: pasteBlockRows<OrAction>(m.screen, block, place); break;
+    case PasteAction::And: pasteBlockRows<AndAction>(m.screen, block, place); break;
   }
   charge(m, static_cast<VirtualNs>(width) * height * cost::kBlockPixel);
 }

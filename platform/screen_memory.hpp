@@ -58,8 +58,8 @@ constexpr std::uint8_t colourByte(int colour) {
 }
 
 // Eight screen bytes as one word, the first byte (the leftmost pixels) most
-// significant, so that shifts move pixels as they lie on the row. The routines
-// that work a row a word at a time (blocks, the fill) go through these.
+// significant, so that shifts move pixels as they lie on the row: the fill
+// works a row a word at a time through this.
 // Swaps the byte order; compilers turn this into their one-instruction swap.
 constexpr std::uint64_t swapBytes(std::uint64_t w) {
   w = (w << 32) | (w >> 32);
@@ -71,11 +71,6 @@ inline std::uint64_t loadBigEndian(const std::uint8_t* bytes) {
   std::uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
   return std::endian::native == std::endian::little ? swapBytes(word) : word;
-}
-
-inline void storeBigEndian(std::uint8_t* bytes, std::uint64_t word) {
-  if (std::endian::native == std::endian::little) word = swapBytes(word);
-  std::memcpy(bytes, &word, sizeof word);
 }
 
 // Lines longer than this (far beyond any the program draws) are not drawn,

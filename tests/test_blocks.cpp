@@ -163,6 +163,49 @@ TEST_F(Blocks, EveryActionTouchesTheBlocksPixelsOnly) {
   }
 }
 
+// Random places, sizes and actions, many against the right or bottom edge,
+// each block in a buffer of just its size: the screen after a paste is the
+// screen before with the block's pixels combined pixel by pixel, gap bytes
+// and all, and a capture of the same rectangle holds exactly its pixels and
+// writes nothing past the block.
+TEST_F(Blocks, RandomPastesAndCapturesAgreeWithAPixelByPixelReckoning) {
+  const PasteAction actions[] = {PasteAction::Xor, PasteAction::Copy, PasteAction::CopyInverted,
+                                 PasteAction::Or, PasteAction::And};
+  auto below = [this](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int trial = 0; trial < 500; ++trial) {
+    const int width = 1 + below(kScreenWidth);
+    const int height = 1 + below(12);
+    const int x = below(3) == 0 ? kScreenWidth - width : below(kScreenWidth - width + 1);
+    const int y = below(3) == 0 ? kScreenHeight - height : below(kScreenHeight - height + 1);
+    const PasteAction action = actions[trial % 5];
+    scramble();
+    ScreenMemory want = m.screen;
+    const auto block = randomBlock(width, height);
+    for (int r = 0; r < height; ++r) {
+      for (int i = 0; i < width; ++i) {
+        const int d = pixelAt(want, x + i, y + r);
+        putPixel(want, x + i, y + r, combine(action, d, blockPixel(block, i, r)));
+      }
+    }
+    pasteBlock(m, x, y, block, action);
+    ASSERT_EQ(m.screen, want) << "action " << static_cast<int>(action) << " " << width << " x "
+                              << height << " at " << x << "," << y;
+
+    const std::size_t size = blockBytes(width, height);
+    std::vector<std::uint8_t> back(size + 4, 0xEE);
+    captureBlock(m, x, y, x + width - 1, y + height - 1, std::span(back).first(size));
+    const int rowPixels = 4 * ((width + 3) / 4);
+    for (int r = 0; r < height; ++r) {
+      for (int i = 0; i < rowPixels; ++i) {
+        ASSERT_EQ(blockPixel(back, i, r), i < width ? pixelAt(m.screen, x + i, y + r) : 0)
+            << width << " x " << height << " from " << x << "," << y << " pixel " << i << " row "
+            << r;
+      }
+    }
+    ASSERT_EQ(std::count(back.begin() + static_cast<std::ptrdiff_t>(size), back.end(), 0xEE), 4);
+  }
+}
+
 TEST_F(Blocks, AtTheRightAndBottomEdgesAPasteFitsExactly) {
   scramble();
   const auto block = randomBlock(13, 13);
