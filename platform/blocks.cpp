@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <sstream>
+#include <type_traits>
 
 #include "platform/errors.hpp"
 
@@ -146,14 +147,23 @@ PastePlace placeFor(int x, int y, int width, int height) {
 
 // Whole rows go through the vector unit (GCC and Clang's vector extension:
 // plain bit operations, element by element), in the widest registers the
-// processor has: on x86-64 the row loops are made twice, for AVX2 and for
-// the baseline, and the loader picks one when the program starts. (GCC only:
-// Clang makes no clones of templates; its builds, the fuzzers', use the
-// baseline.)
+// processor has: on x86-64 the row loops are made for AVX-512 (x86-64-v4),
+// AVX2 and the baseline, and the loader picks one when the program starts.
+// (GCC only: Clang makes no clones of templates; its builds, the fuzzers',
+// use the baseline.)
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
-#define CW_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#define CW_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#define CW_AVX2_VECTORS __attribute__((target_clones("avx2", "default")))
+#define CW_AVX512_VECTORS __attribute__((target("arch=x86-64-v4")))
+bool hasAvx512() {
+  static const bool has = __builtin_cpu_supports("x86-64-v4");
+  return has;
+}
 #else
 #define CW_WIDEST_VECTORS
+#define CW_AVX2_VECTORS
+#define CW_AVX512_VECTORS
+bool hasAvx512() { return false; }
 #endif
 
 template <typename Vector>
@@ -170,6 +180,7 @@ __attribute__((always_inline)) inline void store(std::uint8_t* to, Vector v) {
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
+using Bytes64 = std::uint8_t __attribute__((vector_size(64)));  // only where AVX-512 is
 
 template <typename Action, typename Vector>
 __attribute__((always_inline)) inline void combineVector(std::uint8_t* dst,
@@ -177,32 +188,60 @@ __attribute__((always_inline)) inline void combineVector(std::uint8_t* dst,
   store(dst, static_cast<Vector>(Action::apply(load<Vector>(dst), load<Vector>(src))));
 }
 
-// One row of the screen's 80 bytes.
-template <typename Action>
+// One row of the screen's 80 bytes, `Wide` (32 or 64 bytes) at a time and
+// the rest in 16.
+template <typename Action, typename Wide>
 __attribute__((always_inline)) inline void combineRow(std::uint8_t* dst, const std::uint8_t* src) {
   static_assert(kBytesPerRow == 80);
-  combineVector<Action, Bytes32>(dst, src);
-  combineVector<Action, Bytes32>(dst + 32, src + 32);
+  if constexpr (sizeof(Wide) == 64) {
+    combineVector<Action, Wide>(dst, src);
+  } else {
+    combineVector<Action, Wide>(dst, src);
+    combineVector<Action, Wide>(dst + 32, src + 32);
+  }
   combineVector<Action, Bytes16>(dst + 64, src + 64);
 }
 
 // Full-width rows (the menu, the pad, a whole-screen capture). The screen's
 // rows of one parity lie one after another, so the rows go in two runs:
 // those in the first row's bank, then the others.
-template <typename Action, bool kToScreen, typename BlockByte>
-CW_WIDEST_VECTORS void fullRows(std::uint8_t* screen, BlockByte* rows, int y, int height) {
+template <typename Action, bool kToScreen, typename Wide, typename BlockByte>
+__attribute__((always_inline)) inline void fullRowsOf(std::uint8_t* screen, BlockByte* rows, int y,
+                                                      int height) {
   for (int first = 0; first < 2 && first < height; ++first) {
     std::uint8_t* onScreen = screen + rowOffset(y + first);
     BlockByte* inBlock = rows + static_cast<std::size_t>(first) * kBytesPerRow;
     for (int r = first; r < height; r += 2) {
       if constexpr (kToScreen) {
-        combineRow<Action>(onScreen, inBlock);
+        combineRow<Action, Wide>(onScreen, inBlock);
       } else {
-        combineRow<Action>(inBlock, onScreen);
+        combineRow<Action, Wide>(inBlock, onScreen);
       }
       onScreen += kBytesPerRow;
       inBlock += 2 * kBytesPerRow;
     }
+  }
+}
+
+template <typename Action, bool kToScreen, typename BlockByte>
+CW_AVX512_VECTORS void fullRowsAvx512(std::uint8_t* screen, BlockByte* rows, int y, int height) {
+  fullRowsOf<Action, kToScreen, Bytes64>(screen, rows, y, height);
+}
+
+template <typename Action, bool kToScreen, typename BlockByte>
+CW_AVX2_VECTORS void fullRowsAvx2(std::uint8_t* screen, BlockByte* rows, int y, int height) {
+  fullRowsOf<Action, kToScreen, Bytes32>(screen, rows, y, height);
+}
+
+// GCC 12 inverts an AVX-512 register with an instruction that also waits on
+// its target's old value, which chains every row to the one before: the
+// inverted copy is quicker in AVX2's registers.
+template <typename Action, bool kToScreen, typename BlockByte>
+void fullRows(std::uint8_t* screen, BlockByte* rows, int y, int height) {
+  if (!std::is_same_v<Action, CopyInvertedAction> && hasAvx512()) {
+    fullRowsAvx512<Action, kToScreen>(screen, rows, y, height);
+  } else {
+    fullRowsAvx2<Action, kToScreen>(screen, rows, y, height);
   }
 }
 
