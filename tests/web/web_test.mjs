@@ -605,22 +605,29 @@ try {
   };
   const typeOnKeys = async (text) => { for (const c of text) await tapKey(c); };
   const keysUp = () => tablet.evaluate(() => cwPage.keysShown());
+  // The top button (a two-finger tap) goes from the menu to the pad and back.
+  const flipByTwoFingers = async () => {
+    await tapAt(160, 150, true);
+    await sleep(1200);
+  };
+  // LINE picked on the menu, and on the pad a line at row y drawn by two taps.
+  const lineByTaps = async (y) => {
+    await tapAt(...kLineCell);
+    await sleep(700);
+    await flipByTwoFingers();
+    await tapAt(60, y);
+    await sleep(400);
+    await tapAt(200, y);
+    await sleep(700);
+    await flipByTwoFingers();
+  };
   await sleep(5000);
   await tapAt(0, 0);
   await sleep(500);
   await tapAt(319, 199);
   await sleep(2500);
   const keysOnMenu = await keysUp();
-  await tapAt(...kLineCell);
-  await sleep(700);
-  await tapAt(160, 150, true);
-  await sleep(1200);
-  await tapAt(60, 100);
-  await sleep(400);
-  await tapAt(200, 100);
-  await sleep(700);
-  await tapAt(160, 150, true);
-  await sleep(1200);
+  await lineByTaps(100);
   await tapAt(...kFilesCell);
   await sleep(2500);
   const keysOnFileMenu = await keysUp();
@@ -638,16 +645,7 @@ try {
     !keysOnMenu && keysOnFileMenu && tabletCat !== null && !(await keysUp()),
     JSON.stringify({ keysOnMenu, keysOnFileMenu, saved: tabletCat !== null }));
   // A second line on the pad, then the list and the load: the pad is CAT again.
-  await tapAt(...kLineCell);
-  await sleep(700);
-  await tapAt(160, 150, true);
-  await sleep(1200);
-  await tapAt(60, 150);
-  await sleep(400);
-  await tapAt(200, 150);
-  await sleep(700);
-  await tapAt(160, 150, true);
-  await sleep(1200);
+  await lineByTaps(150);
   await tapAt(...kFilesCell);
   await sleep(2500);
   await typeOnKeys("4");
@@ -670,8 +668,7 @@ try {
   await sleep(2500);
   await tapAt(...kLineCell);
   await sleep(700);
-  await tapAt(160, 150, true);
-  await sleep(1200);
+  await flipByTwoFingers();
   const loaded = await canvasPixels(tablet);
   // A finger's line lands a pixel or two off the pixel touched, as the reading scales.
   const lineNear = (y) => [y - 2, y - 1, y, y + 1, y + 2].find((row) =>
