@@ -610,6 +610,19 @@ try {
     await tapAt(160, 150, true);
     await sleep(1200);
   };
+  // On the file menu: the choice (3 save, 2 load) and the title typed on the
+  // page's keys, then any key past the data-disk and program-disk prompts.
+  const titleByTaps = async (choice, title) => {
+    await typeOnKeys(choice);
+    await sleep(500);
+    await typeOnKeys(title);
+    await tapKey("Enter");
+    await sleep(800);
+    await tapKey("x");
+    await sleep(3000);
+    await tapKey("x");
+    await sleep(2500);
+  };
   // LINE picked on the menu, and on the pad a line at row y drawn by two taps.
   const lineByTaps = async (y) => {
     await tapAt(...kLineCell);
@@ -631,15 +644,7 @@ try {
   await tapAt(...kFilesCell);
   await sleep(2500);
   const keysOnFileMenu = await keysUp();
-  await typeOnKeys("3");
-  await sleep(500);
-  await typeOnKeys("cat");
-  await tapKey("Enter");
-  await sleep(800);
-  await tapKey("x");
-  await sleep(3000);
-  await tapKey("x");
-  await sleep(2500);
+  await titleByTaps("3", "cat");
   const tabletCat = await storedFile(tablet, "/data/CAT");
   check("the page's keys come up on the file menu, not on the menu, and save by touch alone",
     !keysOnMenu && keysOnFileMenu && tabletCat !== null && !(await keysUp()),
@@ -657,15 +662,7 @@ try {
   for (let y = 0; y < 200; ++y) for (let x = 0; x < 320; ++x) listInk += !same(listed(x, y), kColours[0]);
   await tapKey("x");
   await sleep(2500);
-  await typeOnKeys("2");
-  await sleep(500);
-  await typeOnKeys("cat");
-  await tapKey("Enter");
-  await sleep(800);
-  await tapKey("x");
-  await sleep(3000);
-  await tapKey("x");
-  await sleep(2500);
+  await titleByTaps("2", "cat");
   await tapAt(...kLineCell);
   await sleep(700);
   await flipByTwoFingers();
