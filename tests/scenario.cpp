@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/files.hpp"
 #include "shell/run.hpp"
 
 namespace cw {
@@ -180,6 +182,14 @@ ProcessResult runBinary(const std::vector<std::string>& args, const BinaryRun& r
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ScreenMemory savedScreen(const std::filesystem::path& file) {
+  const std::vector<std::uint8_t> bytes = readFileBytes(file);
+  const ImageFileView image = parseImageFile(bytes, file.string());
+  ScreenMemory s{};
+  std::copy(image.data.begin(), image.data.end(), s.begin() + image.offset);
+  return s;
 }
 
 void writeTextFile(const std::filesystem::path& path, std::string_view text) {

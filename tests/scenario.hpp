@@ -110,6 +110,8 @@ ProcessResult runBinary(const std::vector<std::string>& args, const BinaryRun& r
 
 // The whole content of a file; empty if it cannot be read.
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path);
+// The screen a saved picture file holds (read as the program loads one).
+ScreenMemory savedScreen(const std::filesystem::path& file);
 void writeTextFile(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace cw

@@ -213,14 +213,6 @@ const std::string kDrawOnThePad = calibrated() + "click top\nwait 500\n" + stick
                                   "wait 100\npress bottom\nwait 200\n" + stickAt(150, 110) +
                                   "wait 200\nrelease bottom\nwait 300\n";
 
-ScreenMemory loadSaved(const std::filesystem::path& file) {
-  const std::vector<std::uint8_t> bytes = readFileBytes(file);
-  const ImageFileView image = parseImageFile(bytes, file.string());
-  ScreenMemory s{};
-  std::copy(image.data.begin(), image.data.end(), s.begin());
-  return s;
-}
-
 bool showsStarAt(const ScreenMemory& s, int x, int y) {
   for (int j = 0; j < 13; ++j) {
     for (int i = 0; i < 13; ++i) {
@@ -238,7 +230,7 @@ TEST(Ending, ClosingOnThePadKeepsTheDrawingWithoutThePointer) {
   ASSERT_TRUE(run.program);
   EXPECT_TRUE(run.program->padActive);
   ASSERT_TRUE(std::filesystem::exists(run.autosave()));
-  const ScreenMemory saved = loadSaved(run.autosave());
+  const ScreenMemory saved = savedScreen(run.autosave());
   EXPECT_EQ(pixelAt(saved, 106, 106), 3) << "the line's start";
   EXPECT_EQ(pixelAt(saved, 156, 116), 3) << "and its end";
   EXPECT_FALSE(showsStarAt(saved, 150, 110));
@@ -282,7 +274,7 @@ TEST(Ending, ClosingMidShapeOrMidTypingKeepsOnlyWhatWasDrawn) {
       continue;
     }
     ASSERT_TRUE(std::filesystem::exists(run.autosave()));
-    const ScreenMemory saved = loadSaved(run.autosave());
+    const ScreenMemory saved = savedScreen(run.autosave());
     EXPECT_TRUE(showsText(saved, 3, 3, "ab "));
     EXPECT_FALSE(showsStarAt(saved, 16, 16));
   }
@@ -296,7 +288,7 @@ TEST(Ending, ClosingOnTheMenuKeepsThePadAsItWasLeft) {
   ASSERT_TRUE(run.program);
   EXPECT_FALSE(run.program->padActive);
   ASSERT_TRUE(std::filesystem::exists(run.autosave()));
-  const ScreenMemory saved = loadSaved(run.autosave());
+  const ScreenMemory saved = savedScreen(run.autosave());
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
       const std::size_t at = 4 + static_cast<std::size_t>(y) * 80 + static_cast<std::size_t>(x / 4);
@@ -353,7 +345,7 @@ TEST(Ending, AFatalErrorOrAnUnexpectedFaultIsReportedAndTheDrawingKept) {
     EXPECT_NE(stderrText.find(c.detail), std::string::npos) << stderrText;
     EXPECT_NE(run.log.str().find(c.logged), std::string::npos) << run.log.str();
     ASSERT_TRUE(std::filesystem::exists(run.autosave()));
-    EXPECT_EQ(pixelAt(loadSaved(run.autosave()), 106, 106), 3);
+    EXPECT_EQ(pixelAt(savedScreen(run.autosave()), 106, 106), 3);
     EXPECT_TRUE(showsText(run.screen(), 8, 2, "Crayonwhirligig had to stop."));
     EXPECT_TRUE(showsText(run.screen(), 10, 2, c.shown));
     EXPECT_TRUE(showsText(run.screen(), 11, 2, c.detail));
@@ -380,7 +372,7 @@ TEST(Ending, ASignalEndsAScriptRunAsAClosedWindowWould) {
                   run);
     EXPECT_EQ(r.exitCode, 0) << r.standardError;
     ASSERT_TRUE(std::filesystem::exists(dir / "data/AUTOSAVE")) << r.standardError;
-    EXPECT_EQ(pixelAt(loadSaved(dir / "data/AUTOSAVE"), 106, 106), 3);
+    EXPECT_EQ(pixelAt(savedScreen(dir / "data/AUTOSAVE"), 106, 106), 3);
   }
 }
 
@@ -397,8 +389,10 @@ std::string drawLineTo(int x, int y) {
 // The drawings a data disk holds: AUTOSAVE and the history's.
 std::vector<ScreenMemory> keptDrawings(const std::filesystem::path& data) {
   std::vector<ScreenMemory> drawings;
-  if (std::filesystem::exists(data / "AUTOSAVE")) drawings.push_back(loadSaved(data / "AUTOSAVE"));
-  for (const std::filesystem::path& file : historyFiles(data)) drawings.push_back(loadSaved(file));
+  if (std::filesystem::exists(data / "AUTOSAVE"))
+    drawings.push_back(savedScreen(data / "AUTOSAVE"));
+  for (const std::filesystem::path& file : historyFiles(data))
+    drawings.push_back(savedScreen(file));
   return drawings;
 }
 
@@ -627,7 +621,7 @@ TEST(Rescue, TheProgramStoppedBySigtermKeepsTheDrawingInTheStateFolder) {
   EXPECT_EQ(r.exitCode, 1) << r.standardError;
   const std::filesystem::path rescued = dir / "state/crayonwhirligig/AUTOSAVE-1";
   ASSERT_TRUE(std::filesystem::exists(rescued)) << r.standardError;
-  EXPECT_EQ(pixelAt(loadSaved(rescued), 106, 106), 3);
+  EXPECT_EQ(pixelAt(savedScreen(rescued), 106, 106), 3);
   EXPECT_EQ(std::filesystem::status(rescued.parent_path()).permissions(),
             std::filesystem::perms::owner_all);
   EXPECT_NE(r.standardError.find("autosave-failed 75 a folder is in its place"), std::string::npos)
@@ -655,7 +649,7 @@ TEST(Rescue, ANewNameInTheFirstPlaceThatTakesItOrPlainlyNowhere) {
     fullDiskRun(run, {});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(readFileBytes(run.state / "AUTOSAVE-1").size(), 17u);
-    EXPECT_EQ(pixelAt(loadSaved(run.state / "AUTOSAVE-2"), 106, 106), 3);
+    EXPECT_EQ(pixelAt(savedScreen(run.state / "AUTOSAVE-2"), 106, 106), 3);
   }
   {
     ProgramRun run;
@@ -664,7 +658,7 @@ TEST(Rescue, ANewNameInTheFirstPlaceThatTakesItOrPlainlyNowhere) {
     fullDiskRun(run, [&](Machine& m) {
       m.drive.setRescueFolders({run.state / "blocked", second.path()});
     });
-    EXPECT_EQ(pixelAt(loadSaved(second / "AUTOSAVE-1"), 106, 106), 3);
+    EXPECT_EQ(pixelAt(savedScreen(second / "AUTOSAVE-1"), 106, 106), 3);
   }
   {
     ProgramRun run;

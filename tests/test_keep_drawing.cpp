@@ -26,14 +26,6 @@ using namespace padtest;
 
 constexpr int kLine = 1;
 
-ScreenMemory loadSaved(const std::filesystem::path& file) {
-  const std::vector<std::uint8_t> bytes = readFileBytes(file);
-  const ImageFileView image = parseImageFile(bytes, file.string());
-  ScreenMemory s{};
-  std::copy(image.data.begin(), image.data.end(), s.begin());
-  return s;
-}
-
 // The script host, asking once, at the first input call at or after
 // `askAt`, for the drawing to be kept. It copies the AUTOSAVE that this
 // keeping writes, before the program's end writes it again.
@@ -93,7 +85,7 @@ Outcome runAsking(const std::string& script, std::optional<VirtualNs> askAt,
   host.watch(m);
   steps.watch(m);
   EXPECT_EQ(runProgram(m), 0);
-  return {m.clock.now, m.screen, loadSaved(data / "AUTOSAVE"), host.saves()};
+  return {m.clock.now, m.screen, savedScreen(data / "AUTOSAVE"), host.saves()};
 }
 
 TEST(KeepDrawingAsked, KeepsThePadAsItIsAndTheProgramGoesOnAsIfNotAsked) {
@@ -116,7 +108,7 @@ TEST(KeepDrawingAsked, KeepsThePadAsItIsAndTheProgramGoesOnAsIfNotAsked) {
     TempDir copy;
     const Outcome asked = runAsking(c.until + c.after, before.endedAt, copy / "kept");
     ASSERT_TRUE(std::filesystem::exists(copy / "kept"));
-    EXPECT_TRUE(sameScreen(loadSaved(copy / "kept"), before.autosave));
+    EXPECT_TRUE(sameScreen(savedScreen(copy / "kept"), before.autosave));
     EXPECT_TRUE(sameScreen(asked.screen, plain.screen));
     EXPECT_TRUE(sameScreen(asked.autosave, plain.autosave));
     EXPECT_EQ(asked.saves, plain.saves + 1);

@@ -119,14 +119,6 @@ std::size_t firstShowing(const Gif& gif, int x0, int x1, int y) {
   return gif.frames.size();
 }
 
-ScreenMemory savedScreen(const std::filesystem::path& file) {
-  const std::vector<std::uint8_t> bytes = readFileBytes(file);
-  const ImageFileView image = parseImageFile(bytes, "picture");
-  ScreenMemory s{};
-  std::copy(image.data.begin(), image.data.end(), s.begin() + image.offset);
-  return s;
-}
-
 TEST(MakingOf, ADrawingFinishedInASecondRunPlaysFromItsFirstStrokeAndEndsOnThePicture) {
   TempDir data, out;
   ScenarioOptions options;

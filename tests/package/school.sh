@@ -97,14 +97,20 @@ sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the close button ended the program (see $log)"
 say "ok: the close button does not end the program"
 
+# The calibration with the mouse, a click at each corner of the picture,
+# without looking at the screens between.
+calibrate_blind() {
+  point_at 0 0
+  xdotool click 1
+  sleep 1.5
+  point_at 319 199
+  xdotool click 1
+  sleep 2
+}
+
 # Calibration, then three dots on the pad with the dot tool (menu cell 2).
 sleep 4  # the title screen, then the calibration screen
-point_at 0 0
-xdotool click 1
-sleep 1.5
-point_at 319 199
-xdotool click 1
-sleep 2
+calibrate_blind
 point_at 195 40
 xdotool click 1
 sleep 1.5
@@ -162,12 +168,7 @@ pid=$!
 trap stop EXIT
 find_window
 sleep 4
-point_at 0 0
-xdotool click 1
-sleep 1.5
-point_at 319 199
-xdotool click 1
-sleep 2
+calibrate_blind
 xdotool click 3  # to the pad
 sleep 1.5
 point_at 300 20  # the star away from the dots
