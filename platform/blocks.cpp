@@ -6,6 +6,10 @@
 #include <sstream>
 #include <type_traits>
 
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
+
 #include "platform/errors.hpp"
 
 // The combining actions take 32-byte vectors by value; they are inlined
@@ -85,7 +89,9 @@ struct CopyInvertedAction {
   }
   template <typename T>
   __attribute__((always_inline)) static T within(T d, T s, T mask) {
-    return static_cast<T>(d ^ ((d ^ ~s) & mask));
+    // The copy's, inverted under the mask: GCC 12 splits an inversion of
+    // the block bits into narrower vectors.
+    return static_cast<T>(d ^ ((d ^ s) & mask) ^ mask);
   }
 };
 struct OrAction {
@@ -155,6 +161,7 @@ PastePlace placeFor(int x, int y, int width, int height) {
 #define CW_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #define CW_AVX2_VECTORS __attribute__((target_clones("avx2", "default")))
 #define CW_AVX512_VECTORS __attribute__((target("arch=x86-64-v4")))
+#define CW_HAS_AVX512_PATH 1
 bool hasAvx512() {
   static const bool has = __builtin_cpu_supports("x86-64-v4");
   return has;
@@ -162,8 +169,7 @@ bool hasAvx512() {
 #else
 #define CW_WIDEST_VECTORS
 #define CW_AVX2_VECTORS
-#define CW_AVX512_VECTORS
-bool hasAvx512() { return false; }
+#define CW_HAS_AVX512_PATH 0
 #endif
 
 template <typename Vector>
@@ -224,25 +230,190 @@ __attribute__((always_inline)) inline void fullRowsOf(std::uint8_t* screen, Bloc
 }
 
 template <typename Action, bool kToScreen, typename BlockByte>
-CW_AVX512_VECTORS void fullRowsAvx512(std::uint8_t* screen, BlockByte* rows, int y, int height) {
-  fullRowsOf<Action, kToScreen, Bytes64>(screen, rows, y, height);
-}
-
-template <typename Action, bool kToScreen, typename BlockByte>
 CW_AVX2_VECTORS void fullRowsAvx2(std::uint8_t* screen, BlockByte* rows, int y, int height) {
   fullRowsOf<Action, kToScreen, Bytes32>(screen, rows, y, height);
 }
 
-// GCC 12 inverts an AVX-512 register with an instruction that also waits on
-// its target's old value, which chains every row to the one before: the
-// inverted copy is quicker in AVX2's registers.
+#if CW_HAS_AVX512_PATH
+template <typename Action, bool kToScreen, typename BlockByte>
+CW_AVX512_VECTORS void fullRowsAvx512(std::uint8_t* screen, BlockByte* rows, int y, int height) {
+  fullRowsOf<Action, kToScreen, Bytes64>(screen, rows, y, height);
+}
+#endif
+
+#if CW_HAS_AVX512_PATH
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v4")
+// GCC 12's own insert of 256 bits names a value it leaves undefined on
+// purpose, and then warns of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+constexpr std::ptrdiff_t kRunRow = kBytesPerRow;
+
+// A full-width paste goes along each bank's run of screen rows in aligned
+// 64-byte pieces rather than row by row: a row's 80 bytes would take a
+// 64-byte and a 16-byte store, and three rows in four would cross a cache
+// line, which costs two stores. Most pieces hold the end of one row and the
+// start of the next, whose block bytes lie a row further on (the other
+// bank's row lies between them in the block), so they are read in two
+// parts. Reads are what the paste waits on, so four rows (five pieces) go
+// together, each part read no wider than it is. The run's first and last
+// pieces are masked, reading and writing nothing outside the run.
+class RunWalk {
+ public:
+  RunWalk(std::uint8_t* run, const std::uint8_t* block, int rows)
+      : start_(reinterpret_cast<std::uintptr_t>(run)),
+        block_(reinterpret_cast<std::uintptr_t>(block)),
+        length_(static_cast<std::ptrdiff_t>(rows) * kRunRow),
+        t_(-static_cast<std::ptrdiff_t>(start_ & 63)) {}
+
+  bool beforeRun() const { return t_ < 0; }
+  bool wholePieceLeft() const { return t_ + 64 <= length_; }
+  bool fourRowsLeft() const { return t_ + 4 * kRunRow <= length_; }
+  bool anyLeft() const { return t_ < length_; }
+  bool atRowStart() const { return t_ == rowEnd_ - kRunRow; }
+
+  std::uint8_t* screen() const { return reinterpret_cast<std::uint8_t*>(start_ + t_); }
+  // Where lane 0's block byte lies, taking it to be in the same row as the
+  // lane the piece starts in.
+  const std::uint8_t* block() const {
+    return reinterpret_cast<const std::uint8_t*>(block_ + t_ + passed_);
+  }
+  // The lane the next row starts at (64 or more: none in this piece).
+  std::ptrdiff_t nextRowLane() const { return rowEnd_ < length_ ? rowEnd_ - t_ : 64; }
+  __mmask64 inRun() const { return lanesFrom(-t_) & ~lanesFrom(length_ - t_); }
+
+  void nextPiece() {
+    if (rowEnd_ - t_ <= 64) {
+      rowEnd_ += kRunRow;
+      passed_ += kRunRow;
+    }
+    t_ += 64;
+  }
+  void nextFourRows() {
+    t_ += 4 * kRunRow;
+    rowEnd_ += 4 * kRunRow;
+    passed_ += 4 * kRunRow;
+  }
+
+  // The lanes from `from` (0..64) up.
+  static __mmask64 lanesFrom(std::ptrdiff_t from) {
+    if (from >= 64) return 0;
+    return from <= 0 ? ~__mmask64{0} : ~__mmask64{0} << from;
+  }
+
+ private:
+  std::uintptr_t start_;
+  std::uintptr_t block_;
+  std::ptrdiff_t length_;
+  std::ptrdiff_t t_;                 // the run byte at lane 0 (below 0 in a piece before the run)
+  std::ptrdiff_t rowEnd_ = kRunRow;  // the run byte after lane 0's row
+  std::uintptr_t passed_ = 0;        // block bytes of the other bank's rows passed
+};
+
+template <typename Action>
+__attribute__((always_inline)) inline void combineAt(std::uint8_t* screen, __m512i bits) {
+  _mm512_store_si512(screen, Action::apply(_mm512_load_si512(screen), bits));
+}
+
+// 64 block bytes from `at`, from lane `next` on from a row further on.
+__attribute__((always_inline)) inline __m512i twoRowsAt(const std::uint8_t* at,
+                                                        std::ptrdiff_t next) {
+  const __m512i bits = _mm512_loadu_si512(at);
+  if (next >= 64) return bits;
+  return _mm512_mask_blend_epi8(RunWalk::lanesFrom(next), bits, _mm512_loadu_si512(at + kRunRow));
+}
+
+template <typename Action>
+void pastePiece(const RunWalk& w) {
+  combineAt<Action>(w.screen(), twoRowsAt(w.block(), w.nextRowLane()));
+}
+
+template <typename Action>
+void pasteMaskedPiece(const RunWalk& w) {
+  const __mmask64 inRun = w.inRun();
+  const __mmask64 next = RunWalk::lanesFrom(w.nextRowLane());
+  __m512i bits = _mm512_maskz_loadu_epi8(inRun & ~next, w.block());
+  bits = _mm512_mask_loadu_epi8(bits, inRun & next, w.block() + kRunRow);
+  const __m512i old = _mm512_maskz_loadu_epi8(inRun, w.screen());
+  _mm512_mask_storeu_epi8(w.screen(), inRun, Action::apply(old, bits));
+}
+
+__attribute__((always_inline)) inline __m128i bytes16(const std::uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+__attribute__((always_inline)) inline __m256i bytes32(const std::uint8_t* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Four rows from a row start: the run's 320 bytes take 80 from each of
+// block rows 0, 2, 4 and 6 from `b`, the pieces' parts 64, 16 + 48, 32 + 32,
+// 48 + 16 and 64 bytes.
+template <typename Action>
+void pasteFourRows(std::uint8_t* screen, const std::uint8_t* b) {
+  const __m512i p0 = _mm512_loadu_si512(b);
+  const __m512i p1 = _mm512_inserti32x4(_mm512_loadu_si512(b + 144), bytes16(b + 64), 0);
+  const __m512i p2 =
+      _mm512_inserti64x4(_mm512_zextsi256_si512(bytes32(b + 208)), bytes32(b + 320), 1);
+  const __m512i p3 = _mm512_inserti32x4(_mm512_loadu_si512(b + 352), bytes16(b + 480), 3);
+  const __m512i p4 = _mm512_loadu_si512(b + 496);
+  combineAt<Action>(screen, p0);
+  combineAt<Action>(screen + 64, p1);
+  combineAt<Action>(screen + 128, p2);
+  combineAt<Action>(screen + 192, p3);
+  combineAt<Action>(screen + 256, p4);
+}
+
+// Pastes `rows` block rows from `block`, each two rows after the one before,
+// onto the screen rows lying one after another from `run`.
+template <typename Action>
+void pasteRunAvx512(std::uint8_t* run, const std::uint8_t* block, int rows) {
+  RunWalk w(run, block, rows);
+  if (w.beforeRun() && w.anyLeft()) {
+    pasteMaskedPiece<Action>(w);
+    w.nextPiece();
+  }
+  // A row starts at a piece's start at most three rows in: the rows are 80
+  // bytes and the run starts on a 16-byte boundary.
+  while (w.wholePieceLeft() && !w.atRowStart()) {
+    pastePiece<Action>(w);
+    w.nextPiece();
+  }
+  for (; w.fourRowsLeft() && w.atRowStart(); w.nextFourRows()) {
+    pasteFourRows<Action>(w.screen(), w.block());
+  }
+  for (; w.wholePieceLeft(); w.nextPiece()) pastePiece<Action>(w);
+  if (w.anyLeft()) pasteMaskedPiece<Action>(w);
+}
+
+template <typename Action>
+void pasteFullRowsAvx512(std::uint8_t* screen, const std::uint8_t* rows, int y, int height) {
+  for (int first = 0; first < 2 && first < height; ++first) {
+    pasteRunAvx512<Action>(screen + rowOffset(y + first),
+                           rows + static_cast<std::size_t>(first) * kRunRow,
+                           (height - first + 1) / 2);
+  }
+}
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
+// Pastes go along the screen's memory where the processor has AVX-512; the
+// captures, row by row.
 template <typename Action, bool kToScreen, typename BlockByte>
 void fullRows(std::uint8_t* screen, BlockByte* rows, int y, int height) {
-  if (!std::is_same_v<Action, CopyInvertedAction> && hasAvx512()) {
-    fullRowsAvx512<Action, kToScreen>(screen, rows, y, height);
-  } else {
-    fullRowsAvx2<Action, kToScreen>(screen, rows, y, height);
+#if CW_HAS_AVX512_PATH
+  if (hasAvx512()) {
+    if constexpr (kToScreen) {
+      pasteFullRowsAvx512<Action>(screen, rows, y, height);
+    } else {
+      fullRowsAvx512<Action, kToScreen>(screen, rows, y, height);
+    }
+    return;
   }
+#endif
+  fullRowsAvx2<Action, kToScreen>(screen, rows, y, height);
 }
 
 // Calls row(screenRow, blockRow) for `height` rows from row y: as in
@@ -264,19 +435,22 @@ __attribute__((always_inline)) inline void forEachRow(ScreenByte* screen, BlockB
   }
 }
 
-// Parts of rows go in 64-bit words, one at a time or two or four to a vector.
+// Parts of rows go in 64-bit words, one at a time or two, four or eight to
+// a vector (eight: two or four vectors where the processor's are narrower).
 using Words16 = std::uint64_t __attribute__((vector_size(16)));
 using Words32 = std::uint64_t __attribute__((vector_size(32)));
+using Words64 = std::uint64_t __attribute__((vector_size(64)));
 
 // How a row of n bytes goes: a byte at a time (under 8), as two words that
-// may overlap (under 16), or in vectors, the first of 16 bytes (under 32)
-// or of 32. Chosen once for all the rows of a block.
-enum class RowShape { kBytes, kWords, kVectors16, kVectors32 };
+// may overlap (under 16), or in vectors, the first of 16 bytes (under 32),
+// of 32 (under 64) or of 64. Chosen once for all the rows of a block.
+enum class RowShape { kBytes, kWords, kVectors16, kVectors32, kVectors64 };
 
 RowShape shapeFor(std::size_t n) {
   if (n < 8) return RowShape::kBytes;
   if (n < 16) return RowShape::kWords;
-  return n < 32 ? RowShape::kVectors16 : RowShape::kVectors32;
+  if (n < 32) return RowShape::kVectors16;
+  return n < 64 ? RowShape::kVectors32 : RowShape::kVectors64;
 }
 
 // Byte by byte, (a << kUp) | (b >> (8 - kUp)): byte a moved up kUp bits and
@@ -296,6 +470,7 @@ __attribute__((always_inline)) inline Vector joinBytes(Vector a, Vector b) {
 // may begin or end with. A capture's last vector keeps its block row's
 // pixel bits the same way.
 struct RowEdges {
+  Words64 head64{};
   Words32 head32{};
   Words16 head16{};
   Words16 tail16{};
@@ -309,6 +484,7 @@ RowEdges edgesFor(std::size_t n, std::uint8_t headMask, std::uint8_t tailMask) {
   owned[0] &= headMask;
   owned[n - 1] &= tailMask;
   RowEdges e;
+  if (n >= 64) e.head64 = load<Words64>(owned.data());
   if (n >= 32) e.head32 = load<Words32>(owned.data());
   if (n >= 16) {
     e.head16 = load<Words16>(owned.data());
@@ -349,7 +525,16 @@ __attribute__((always_inline)) inline void combineOwnedBytes(std::uint8_t* dst, 
     const std::size_t tailAt = n - 16;
     const Words16 tail = owned(Words16{}, tailAt, edges.tail16);
     std::size_t j = 16;
-    if constexpr (kShape == RowShape::kVectors32) {
+    if constexpr (kShape == RowShape::kVectors64) {
+      store(dst, owned(Words64{}, 0, edges.head64));
+      j = 64;
+      for (; j < tailAt && j + 64 <= n; j += 64) store(dst + j, combined(Words64{}, j));
+      if (j < tailAt && j + 32 <= n) {
+        store(dst + j, combined(Words32{}, j));
+        j += 32;
+      }
+      if (j < tailAt) store(dst + j, combined(Words16{}, j));
+    } else if constexpr (kShape == RowShape::kVectors32) {
       store(dst, owned(Words32{}, 0, edges.head32));
       j = 32;
       for (; j < tailAt && j + 32 <= n; j += 32) store(dst + j, combined(Words32{}, j));
@@ -437,6 +622,9 @@ CW_WIDEST_VECTORS void pasteRows(std::uint8_t* screen, const std::uint8_t* rows,
     case RowShape::kVectors32:
       pasteShapedRows<Action, kShift, RowShape::kVectors32>(screen, rows, readable, p);
       break;
+    case RowShape::kVectors64:
+      pasteShapedRows<Action, kShift, RowShape::kVectors64>(screen, rows, readable, p);
+      break;
   }
 }
 
@@ -490,10 +678,18 @@ __attribute__((always_inline)) inline void captureShiftedRow(const std::uint8_t*
   } else {
     const std::size_t tailAt = count - 16;
     std::size_t j = 0;
+    if constexpr (kShape == RowShape::kVectors64) {
+      for (; j < tailAt && j + 64 <= count; j += 64) {
+        store(dst + j, screenBitsAt<kShift, Words64>(src, j));
+      }
+    }
     if constexpr (kShape == RowShape::kVectors32) {
       for (; j < tailAt && j + 32 <= count; j += 32) {
         store(dst + j, screenBitsAt<kShift, Words32>(src, j));
       }
+    } else if (j < tailAt && j + 32 <= count) {
+      store(dst + j, screenBitsAt<kShift, Words32>(src, j));
+      j += 32;
     }
     if (j < tailAt) store(dst + j, screenBitsAt<kShift, Words16>(src, j));
     store(dst + tailAt,
@@ -538,6 +734,9 @@ CW_WIDEST_VECTORS void captureRows(const std::uint8_t* screen, std::uint8_t* row
       break;
     case RowShape::kVectors32:
       captureShapedRows<kShift, RowShape::kVectors32>(start, rows, top, height, count, lastMask);
+      break;
+    case RowShape::kVectors64:
+      captureShapedRows<kShift, RowShape::kVectors64>(start, rows, top, height, count, lastMask);
       break;
   }
 }

@@ -45,7 +45,9 @@ struct Machine {
 
   Host& host;
   DiskDrive drive;
-  ScreenMemory screen{};
+  // On a cache line's start, so that full-width pastes, which go along it
+  // in aligned 64-byte pieces, meet rows on those boundaries.
+  alignas(64) ScreenMemory screen{};
   Colours colours{};
   TextCursor cursor{};
   MacroPen pen{};

@@ -11,6 +11,24 @@
 namespace cw {
 namespace {
 
+int blockPixel(const std::vector<std::uint8_t>& block, int i, int r) {
+  const auto rowBytes = static_cast<std::size_t>((blockWidth(block) + 3) / 4);
+  return (block[4 + static_cast<std::size_t>(r) * rowBytes + static_cast<std::size_t>(i / 4)] >>
+          pixelShift(i)) &
+         3;
+}
+
+int combine(PasteAction action, int d, int s) {
+  switch (action) {
+    case PasteAction::Xor: return d ^ s;
+    case PasteAction::Copy: return s;
+    case PasteAction::CopyInverted: return 3 - s;
+    case PasteAction::Or: return d | s;
+    case PasteAction::And: return d & s;
+  }
+  return -1;
+}
+
 struct Blocks : ::testing::Test {
   NullHost host;
   Machine m{host};
@@ -31,14 +49,23 @@ struct Blocks : ::testing::Test {
     block[3] = static_cast<std::uint8_t>(height >> 8);
     return block;
   }
-};
 
-int blockPixel(const std::vector<std::uint8_t>& block, int i, int r) {
-  const auto rowBytes = static_cast<std::size_t>((blockWidth(block) + 3) / 4);
-  return (block[4 + static_cast<std::size_t>(r) * rowBytes + static_cast<std::size_t>(i / 4)] >>
-          pixelShift(i)) &
-         3;
-}
+  // Pastes the block and compares the whole screen, gap bytes and all, with
+  // the screen before and the block's pixels combined one by one.
+  void expectPasteAsReckoned(int x, int y, const std::vector<std::uint8_t>& block,
+                             PasteAction action) {
+    ScreenMemory want = m.screen;
+    for (int r = 0; r < blockHeight(block); ++r) {
+      for (int i = 0; i < blockWidth(block); ++i) {
+        const int d = pixelAt(want, x + i, y + r);
+        putPixel(want, x + i, y + r, combine(action, d, blockPixel(block, i, r)));
+      }
+    }
+    pasteBlock(m, x, y, block, action);
+    ASSERT_EQ(m.screen, want) << "action " << static_cast<int>(action) << " " << blockWidth(block)
+                              << " x " << blockHeight(block) << " at " << x << "," << y;
+  }
+};
 
 TEST_F(Blocks, ACaptureFromAnUnalignedXIsPackedFromTheTopBitsOfEachRow) {
   const int row[] = {3, 1, 2, 3, 1, 3};  // pixels 0 and 5 are not captured
@@ -114,17 +141,6 @@ TEST_F(Blocks, AFullScreenRoundTripIgnoresTheGapBytes) {
   }
 }
 
-int combine(PasteAction action, int d, int s) {
-  switch (action) {
-    case PasteAction::Xor: return d ^ s;
-    case PasteAction::Copy: return s;
-    case PasteAction::CopyInverted: return 3 - s;
-    case PasteAction::Or: return d | s;
-    case PasteAction::And: return d & s;
-  }
-  return -1;
-}
-
 // Every action, at every position within a byte, for widths that end inside
 // a byte, on one, or across several, and across the whole screen: the
 // block's pixels combine as the action says and every other pixel, in shared
@@ -179,17 +195,9 @@ TEST_F(Blocks, RandomPastesAndCapturesAgreeWithAPixelByPixelReckoning) {
     const int y = below(3) == 0 ? kScreenHeight - height : below(kScreenHeight - height + 1);
     const PasteAction action = actions[trial % 5];
     scramble();
-    ScreenMemory want = m.screen;
     const auto block = randomBlock(width, height);
-    for (int r = 0; r < height; ++r) {
-      for (int i = 0; i < width; ++i) {
-        const int d = pixelAt(want, x + i, y + r);
-        putPixel(want, x + i, y + r, combine(action, d, blockPixel(block, i, r)));
-      }
-    }
-    pasteBlock(m, x, y, block, action);
-    ASSERT_EQ(m.screen, want) << "action " << static_cast<int>(action) << " " << width << " x "
-                              << height << " at " << x << "," << y;
+    expectPasteAsReckoned(x, y, block, action);
+    if (HasFatalFailure()) return;
 
     const std::size_t size = blockBytes(width, height);
     std::vector<std::uint8_t> back(size + 4, 0xEE);
@@ -203,6 +211,25 @@ TEST_F(Blocks, RandomPastesAndCapturesAgreeWithAPixelByPixelReckoning) {
       }
     }
     ASSERT_EQ(std::count(back.begin() + static_cast<std::ptrdiff_t>(size), back.end(), 0xEE), 4);
+  }
+}
+
+// Full-width rows go along the screen's memory rather than row by row, in
+// groups of four rows from wherever a row meets a 64-byte boundary: every
+// action, from rows that start at each place within such a boundary, for
+// heights too short for a group, with rows before or after the groups, and
+// down to the bottom, each block in a buffer of just its size.
+TEST_F(Blocks, FullWidthPastesAtAnyRowAndHeightCombineEveryPixel) {
+  const PasteAction actions[] = {PasteAction::Xor, PasteAction::Copy, PasteAction::CopyInverted,
+                                 PasteAction::Or, PasteAction::And};
+  for (const PasteAction action : actions) {
+    for (int y = 0; y < 10; ++y) {
+      for (const int height : {1, 2, 3, 4, 5, 7, 8, 9, 10, 15, 17, 26, 33, kScreenHeight - y}) {
+        scramble();
+        expectPasteAsReckoned(0, y, randomBlock(kScreenWidth, height), action);
+        if (HasFatalFailure()) return;
+      }
+    }
   }
 }
 
