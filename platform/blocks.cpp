@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <sstream>
-#include <type_traits>
 
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
@@ -12,7 +11,7 @@
 
 #include "platform/errors.hpp"
 
-// The combining actions take 32-byte vectors by value; they are inlined
+// The combining actions take vectors of up to 64 bytes by value; they are inlined
 // into this file's loops, so no call ever passes one and no ABI is crossed.
 #if defined(__clang__)
 #pragma clang diagnostic ignored "-Wpsabi"
@@ -239,9 +238,7 @@ template <typename Action, bool kToScreen, typename BlockByte>
 CW_AVX512_VECTORS void fullRowsAvx512(std::uint8_t* screen, BlockByte* rows, int y, int height) {
   fullRowsOf<Action, kToScreen, Bytes64>(screen, rows, y, height);
 }
-#endif
 
-#if CW_HAS_AVX512_PATH
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v4")
 // GCC 12's own insert of 256 bits names a value it leaves undefined on

@@ -1,6 +1,8 @@
 #include "storage/making_of/making_of.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/history.hpp"
@@ -43,6 +45,20 @@ void pushFrame(MakingOf& r, MakingOfFrame frame) {
 
 std::int64_t bucketOf(const MakingOf& r, std::int64_t timeMs) { return timeMs / r.bucketMs; }
 
+// The first byte from `i` on where the screens differ, or kScreenBytes. A
+// look at the pad finds a few changed bytes among sixteen thousand, so the
+// equal ones are passed eight at a time.
+std::size_t firstDifference(const ScreenMemory& a, const ScreenMemory& b, std::size_t i) {
+  for (; i + 8 <= kScreenBytes; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  while (i < kScreenBytes && a[i] == b[i]) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::string makingOfName(std::string_view pictureName) {
@@ -58,11 +74,7 @@ std::vector<std::uint8_t> screenChanges(const ScreenMemory& from, const ScreenMe
   std::vector<std::uint8_t> out;
   std::size_t end = 0;  // of the run before
   std::size_t i = 0;
-  while (i < kScreenBytes) {
-    if (from[i] == to[i]) {
-      ++i;
-      continue;
-    }
+  while ((i = firstDifference(from, to, i)) < kScreenBytes) {
     std::size_t last = i;  // the last differing byte of this run
     for (std::size_t j = i + 1; j < kScreenBytes && j <= last + kJoinGap; ++j) {
       if (from[j] != to[j]) last = j;
