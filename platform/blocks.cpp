@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <sstream>
+#include <type_traits>
 
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
@@ -450,6 +451,25 @@ RowShape shapeFor(std::size_t n) {
   return n < 64 ? RowShape::kVectors32 : RowShape::kVectors64;
 }
 
+// Calls `rows` with the shape as a constant, so that each shape's row loop
+// is made apart from the others.
+template <typename Rows>
+__attribute__((always_inline)) inline void withShape(RowShape shape, Rows rows) {
+  switch (shape) {
+    case RowShape::kBytes: rows(std::integral_constant<RowShape, RowShape::kBytes>{}); break;
+    case RowShape::kWords: rows(std::integral_constant<RowShape, RowShape::kWords>{}); break;
+    case RowShape::kVectors16:
+      rows(std::integral_constant<RowShape, RowShape::kVectors16>{});
+      break;
+    case RowShape::kVectors32:
+      rows(std::integral_constant<RowShape, RowShape::kVectors32>{});
+      break;
+    case RowShape::kVectors64:
+      rows(std::integral_constant<RowShape, RowShape::kVectors64>{});
+      break;
+  }
+}
+
 // Byte by byte, (a << kUp) | (b >> (8 - kUp)): byte a moved up kUp bits and
 // filled from the top of byte b, the step of a row that starts inside a
 // byte. The processor shifts no single bytes, so whole words shift and the
@@ -603,26 +623,17 @@ template <typename Action, int kShift>
 CW_WIDEST_VECTORS void pasteRows(std::uint8_t* screen, const std::uint8_t* rows,
                                  std::size_t readable, const PastePlace& place) {
   const PastePlace p = place;  // a copy the row stores cannot alias
-  switch (shapeFor(p.screenBytes)) {
-    case RowShape::kBytes:
-      forEachRow(screen + p.firstByte, rows, p.blockRowBytes, p.y, p.height,
-                 [&p](std::uint8_t* dst, const std::uint8_t* src) {
-                   pasteFewBytes<Action, kShift>(dst, src, p);
-                 });
-      break;
-    case RowShape::kWords:
-      pasteShapedRows<Action, kShift, RowShape::kWords>(screen, rows, readable, p);
-      break;
-    case RowShape::kVectors16:
-      pasteShapedRows<Action, kShift, RowShape::kVectors16>(screen, rows, readable, p);
-      break;
-    case RowShape::kVectors32:
-      pasteShapedRows<Action, kShift, RowShape::kVectors32>(screen, rows, readable, p);
-      break;
-    case RowShape::kVectors64:
-      pasteShapedRows<Action, kShift, RowShape::kVectors64>(screen, rows, readable, p);
-      break;
-  }
+  withShape(
+      shapeFor(p.screenBytes), [&](auto shape) __attribute__((always_inline)) {
+        if constexpr (shape == RowShape::kBytes) {
+          forEachRow(screen + p.firstByte, rows, p.blockRowBytes, p.y, p.height,
+                     [&p](std::uint8_t* dst, const std::uint8_t* src) {
+                       pasteFewBytes<Action, kShift>(dst, src, p);
+                     });
+        } else {
+          pasteShapedRows<Action, kShift, shape>(screen, rows, readable, p);
+        }
+      });
 }
 
 template <typename Action>
@@ -719,23 +730,11 @@ CW_WIDEST_VECTORS void captureRows(const std::uint8_t* screen, std::uint8_t* row
                                    int height, std::size_t firstByte, std::size_t count,
                                    std::uint8_t lastMask) {
   const std::uint8_t* start = screen + firstByte;
-  switch (kShift == 0 ? RowShape::kBytes : shapeFor(count)) {
-    case RowShape::kBytes:
-      captureShapedRows<kShift, RowShape::kBytes>(start, rows, top, height, count, lastMask);
-      break;
-    case RowShape::kWords:
-      captureShapedRows<kShift, RowShape::kWords>(start, rows, top, height, count, lastMask);
-      break;
-    case RowShape::kVectors16:
-      captureShapedRows<kShift, RowShape::kVectors16>(start, rows, top, height, count, lastMask);
-      break;
-    case RowShape::kVectors32:
-      captureShapedRows<kShift, RowShape::kVectors32>(start, rows, top, height, count, lastMask);
-      break;
-    case RowShape::kVectors64:
-      captureShapedRows<kShift, RowShape::kVectors64>(start, rows, top, height, count, lastMask);
-      break;
-  }
+  withShape(
+      kShift == 0 ? RowShape::kBytes : shapeFor(count), [&](auto shape) __attribute__((
+                                                            always_inline)) {
+        captureShapedRows<kShift, shape>(start, rows, top, height, count, lastMask);
+      });
 }
 
 }  // namespace
