@@ -24,6 +24,7 @@
 
 #include "platform/input/arrow_keys.hpp"
 #include "platform/input/button_latch.hpp"
+#include "platform/input/digital_stick.hpp"
 #include "platform/input/frame_diff.hpp"
 #include "platform/input/keyboard_stick.hpp"
 #include "platform/input/pacing.hpp"
@@ -119,18 +120,67 @@ std::optional<input::Arrow> arrowOf(sdl::KeyName key) {
 enum class Source : std::size_t { Mouse, Keyboard, Gamepad, Joystick, Touch, Count };
 
 struct Gamepad {
-  SDL_GameController* controller = nullptr;
+  Gamepad(SDL_GameController* c, SDL_JoystickID id)
+      : controller(c), dpad(input::digitalDevice(id)) {}
+  SDL_GameController* controller;
   int x = 0, y = 0;  // left stick, SDL's axis units
-  std::array<bool, 2> held{};
+  std::array<bool, SDL_CONTROLLER_BUTTON_MAX> pressed{};
+  input::DigitalStick dpad;
 };
+
+// Which of the program's two buttons a gamepad's button is. The face
+// buttons alternate, south and west the bottom, east and north the top,
+// and the shoulders are the top one, so that a child who presses "the
+// wrong one" still acts; Start, Back and the rest do nothing.
+std::optional<Button> buttonOfGamepad(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+    case SDL_CONTROLLER_BUTTON_X: return Button::Bottom;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_Y:
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Button::Top;
+    default: return std::nullopt;
+  }
+}
+
+bool isDpad(int button) {
+  return button == SDL_CONTROLLER_BUTTON_DPAD_LEFT || button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT ||
+         button == SDL_CONTROLLER_BUTTON_DPAD_UP || button == SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+}
+
+input::Directions directionsOfHat(Uint8 hat) {
+  return {(hat & SDL_HAT_LEFT) != 0, (hat & SDL_HAT_RIGHT) != 0, (hat & SDL_HAT_UP) != 0,
+          (hat & SDL_HAT_DOWN) != 0};
+}
 
 // A joystick SDL has no gamepad mapping for: a flight stick, an arcade
 // stick, an old analogue one on a USB adapter.
 struct Joystick {
-  SDL_Joystick* joystick = nullptr;
+  Joystick(SDL_Joystick* j, SDL_JoystickID id)
+      : joystick(j),
+        pressed(static_cast<std::size_t>(std::max(0, SDL_JoystickNumButtons(j)))),
+        digital(input::digitalDevice(id)) {}
+  SDL_Joystick* joystick;
   int x = 0, y = 0;  // first two axes, SDL's axis units
-  std::array<bool, 2> held{};
+  std::vector<bool> pressed;
+  input::AxesKind axes;
+  input::DigitalStick digital;  // its first hat, and its axes when they are digital
 };
+
+// What SDL tells of a joystick's kind, where that says whether its stick
+// is digital; else its readings tell.
+void knownKindOf(SDL_Joystick* joystick, input::AxesKind& axes) {
+  switch (SDL_JoystickGetType(joystick)) {
+    case SDL_JOYSTICK_TYPE_ARCADE_STICK:
+    case SDL_JOYSTICK_TYPE_ARCADE_PAD:
+    case SDL_JOYSTICK_TYPE_DANCE_PAD: axes.knownAs(true); break;
+    case SDL_JOYSTICK_TYPE_FLIGHT_STICK:
+    case SDL_JOYSTICK_TYPE_THROTTLE:
+    case SDL_JOYSTICK_TYPE_WHEEL: axes.knownAs(false); break;
+    default: break;
+  }
+}
 
 class SdlHost final : public Host {
  public:
@@ -173,6 +223,9 @@ class SdlHost final : public Host {
   void handleJoystickRemoved(SDL_JoystickID id);
   void handleJoystickAxis(const SDL_JoyAxisEvent& event);
   void handleJoystickButton(const SDL_JoyButtonEvent& event);
+  void handleJoystickHat(const SDL_JoyHatEvent& event);
+  void advanceDigitalSticks();
+  std::uint32_t virtualMs() const { return static_cast<std::uint32_t>(lastCall_ / 1'000'000); }
   void handleFinger(const SDL_TouchFingerEvent& event);
   void applyTouchButtons(std::uint32_t ms);
   void setButton(Button button, Source source, bool down);
@@ -358,6 +411,7 @@ void SdlHost::beforeInput(VirtualNs now) {
 RawStick SdlHost::readJoystick(VirtualNs now) {
   beforeInput(now);
   arrows_.advance(SDL_GetTicks(), stick_);
+  advanceDigitalSticks();
   const RawStick reading = stick_.reading();
   stickFirst_.stickRead(reading);
   if (recorder_) recorder_->stickRead(now, reading);
@@ -397,6 +451,7 @@ void SdlHost::pumpEvents() {
   while (SDL_PollEvent(&event) != 0) handle(event);
   const std::uint32_t ms = SDL_GetTicks();
   arrows_.advance(ms, stick_);
+  advanceDigitalSticks();
   applyTouchButtons(ms);
   if (closingSignalSeen) closed_ = closedBySignal_ = true;
 }
@@ -432,6 +487,7 @@ void SdlHost::handle(const SDL_Event& event) {
     case SDL_JOYAXISMOTION: handleJoystickAxis(event.jaxis); break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: handleJoystickButton(event.jbutton); break;
+    case SDL_JOYHATMOTION: handleJoystickHat(event.jhat); break;
     default: break;
   }
 }
@@ -531,7 +587,7 @@ void SdlHost::handleGamepadAdded(int deviceIndex) {
     SDL_GameControllerClose(controller);  // already open: SDL counts opens
     return;
   }
-  gamepads_[id].controller = controller;
+  gamepads_.emplace(id, Gamepad(controller, id));
 }
 
 void SdlHost::handleGamepadRemoved(SDL_JoystickID id) {
@@ -541,6 +597,7 @@ void SdlHost::handleGamepadRemoved(SDL_JoystickID id) {
   gamepads_.erase(found);
   setGamepadButtons();  // a gamepad pulled out lets its buttons go
   stick_.unplugged(input::gamepadDevice(id));
+  stick_.unplugged(input::digitalDevice(id));
 }
 
 void SdlHost::handleGamepadAxis(const SDL_ControllerAxisEvent& event) {
@@ -561,19 +618,31 @@ void SdlHost::handleGamepadAxis(const SDL_ControllerAxisEvent& event) {
 void SdlHost::handleGamepadButton(const SDL_ControllerButtonEvent& event) {
   const auto found = gamepads_.find(event.which);
   if (found == gamepads_.end()) return;
-  const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-  // The lower face button picks, the right one flips, as the mouse's two.
-  if (event.button == SDL_CONTROLLER_BUTTON_A) found->second.held[0] = down;
-  if (event.button == SDL_CONTROLLER_BUTTON_B) found->second.held[1] = down;
+  if (event.button >= SDL_CONTROLLER_BUTTON_MAX) return;
+  Gamepad& pad = found->second;
+  pad.pressed[event.button] = event.type == SDL_CONTROLLERBUTTONDOWN;
+  if (isDpad(event.button)) {
+    pad.dpad.set(
+        input::DigitalStick::Part::Pad,
+        {pad.pressed[SDL_CONTROLLER_BUTTON_DPAD_LEFT],
+         pad.pressed[SDL_CONTROLLER_BUTTON_DPAD_RIGHT], pad.pressed[SDL_CONTROLLER_BUTTON_DPAD_UP],
+         pad.pressed[SDL_CONTROLLER_BUTTON_DPAD_DOWN]},
+        virtualMs(), stick_);
+    return;
+  }
   setGamepadButtons();
 }
 
 void SdlHost::setGamepadButtons() {
-  for (const Button button : {Button::Bottom, Button::Top}) {
-    bool held = false;
-    for (const auto& [id, pad] : gamepads_) held = held || pad.held[indexOf(button)];
-    setButton(button, Source::Gamepad, held);
+  std::array<bool, 2> held{};
+  for (const auto& [id, pad] : gamepads_) {
+    for (std::size_t b = 0; b < pad.pressed.size(); ++b) {
+      const auto button = buttonOfGamepad(static_cast<int>(b));
+      if (pad.pressed[b] && button) held[indexOf(*button)] = true;
+    }
   }
+  setButton(Button::Bottom, Source::Gamepad, held[0]);
+  setButton(Button::Top, Source::Gamepad, held[1]);
 }
 
 void SdlHost::handleJoystickAdded(int deviceIndex) {
@@ -586,7 +655,8 @@ void SdlHost::handleJoystickAdded(int deviceIndex) {
     SDL_JoystickClose(joystick);  // already open: SDL counts opens
     return;
   }
-  joysticks_[id].joystick = joystick;
+  Joystick& added = joysticks_.emplace(id, Joystick(joystick, id)).first->second;
+  knownKindOf(joystick, added.axes);
 }
 
 void SdlHost::handleJoystickRemoved(SDL_JoystickID id) {
@@ -596,6 +666,7 @@ void SdlHost::handleJoystickRemoved(SDL_JoystickID id) {
   joysticks_.erase(found);
   setJoystickButtons();
   stick_.unplugged(input::joystickDevice(id));
+  stick_.unplugged(input::digitalDevice(id));
 }
 
 void SdlHost::handleJoystickAxis(const SDL_JoyAxisEvent& event) {
@@ -609,24 +680,51 @@ void SdlHost::handleJoystickAxis(const SDL_JoyAxisEvent& event) {
   } else {
     return;
   }
+  stick.axes.reported(event.value);
+  if (stick.axes.digital()) {
+    stick.digital.set(input::DigitalStick::Part::Axes, input::directionsOfAxes(stick.x, stick.y),
+                      virtualMs(), stick_);
+    return;
+  }
+  stick.digital.set(input::DigitalStick::Part::Axes, {}, virtualMs(), stick_);
   stick_.moved(input::joystickDevice(event.which),
                {sdl::axisToJoystick(stick.x), sdl::axisToJoystick(stick.y)});
 }
 
+void SdlHost::handleJoystickHat(const SDL_JoyHatEvent& event) {
+  const auto found = joysticks_.find(event.which);
+  if (found == joysticks_.end() || event.hat != 0) return;
+  found->second.digital.set(input::DigitalStick::Part::Hat, directionsOfHat(event.value),
+                            virtualMs(), stick_);
+}
+
 void SdlHost::handleJoystickButton(const SDL_JoyButtonEvent& event) {
   const auto found = joysticks_.find(event.which);
-  if (found == joysticks_.end() || event.button > 1) return;
-  // The first button is the bottom (fire) button, the second the top one.
-  found->second.held[event.button] = event.state == SDL_PRESSED;
+  if (found == joysticks_.end() || event.button >= found->second.pressed.size()) return;
+  found->second.pressed[event.button] = event.state == SDL_PRESSED;
   setJoystickButtons();
 }
 
+// The first button is the bottom (fire) button, the second the top one,
+// and the rest alternate so, as no one knows which of them a child reaches.
 void SdlHost::setJoystickButtons() {
-  for (const Button button : {Button::Bottom, Button::Top}) {
-    bool held = false;
-    for (const auto& [id, stick] : joysticks_) held = held || stick.held[indexOf(button)];
-    setButton(button, Source::Joystick, held);
+  std::array<bool, 2> held{};
+  for (const auto& [id, stick] : joysticks_) {
+    for (std::size_t b = 0; b < stick.pressed.size(); ++b) {
+      if (stick.pressed[b]) held[b % 2] = true;
+    }
   }
+  setButton(Button::Bottom, Source::Joystick, held[0]);
+  setButton(Button::Top, Source::Joystick, held[1]);
+}
+
+// D-pads, hats and digital sticks are timed by the virtual clock, as the
+// program's own moves are: on a machine too slow to keep up the star goes
+// as far a frame as on a fast one, and a test's hold lasts what it says.
+void SdlHost::advanceDigitalSticks() {
+  const std::uint32_t ms = virtualMs();
+  for (auto& [id, pad] : gamepads_) pad.dpad.advance(ms, stick_);
+  for (auto& [id, stick] : joysticks_) stick.digital.advance(ms, stick_);
 }
 
 void SdlHost::handleFinger(const SDL_TouchFingerEvent& event) {
