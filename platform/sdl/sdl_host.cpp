@@ -77,6 +77,9 @@ constexpr RealNs kPumpInterval = 4'000'000;
 constexpr RealNs kLongestNap = 20'000'000;
 constexpr RealNs kSecond = 1'000'000'000;
 constexpr std::size_t kMaxWaitingKeys = 32;
+// A window put back into full screen takes the window manager a moment;
+// until this long has passed, it is not asked again.
+constexpr std::uint32_t kFullscreenAgainMs = 1000;
 
 // The beeper: an 800 Hz square wave for 0.22 s, at a gentle volume.
 constexpr int kBeepHertz = 800;
@@ -232,6 +235,11 @@ class SdlHost final : public Host {
   void setGamepadButtons();
   void setJoystickButtons();
   void toggleFullscreen();
+  void noticeFullscreen();
+  void returnToFullscreen();
+  void askFullscreenAgain();
+  bool smallerThanItsDisplay() const;
+  void grabKeyboardInFullscreen();
 
   void sleepUntilDue(VirtualNs frameAt);
   void show(const ScreenMemory& screen, const Colours& colours);
@@ -241,6 +249,11 @@ class SdlHost final : public Host {
   SDL_Window* window_ = nullptr;
   std::ostream* eventLog_ = nullptr;
   bool keepFullscreen_ = false;
+  bool grabKeyboard_ = false;
+  // The window manager took full screen away (a key of its own, a
+  // taskbar); a kept one is put back, at most once a kFullscreenAgainMs.
+  bool fullscreenLost_ = false;
+  std::optional<std::uint32_t> fullscreenAskedMs_;
   SDL_AudioDeviceID audio_ = 0;
   std::vector<std::int16_t> beep_;
 
@@ -278,7 +291,9 @@ class SdlHost final : public Host {
 };
 
 SdlHost::SdlHost(const WindowOptions& options)
-    : eventLog_(options.eventLog), keepFullscreen_(options.keepFullscreen) {
+    : eventLog_(options.eventLog),
+      keepFullscreen_(options.keepFullscreen),
+      grabKeyboard_(options.grabKeyboard) {
   const char* stats = std::getenv("CW_FRAME_STATS");
   frameStats_ = stats != nullptr && std::string_view(stats) != "" && std::string_view(stats) != "0";
   try {
@@ -350,6 +365,9 @@ void SdlHost::openVideo(const WindowOptions& options) {
   // Without a working close button the window's close request is ignored;
   // SIGTERM, Ctrl+C and logging out still end the program (SDL_QUIT).
   if (!options.closeButton) SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // SDL lets Alt+Tab out of a grabbed keyboard by minimising the window:
+  // exactly the way out the grab is there to close.
+  if (options.grabKeyboard) SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     cannotOpen(std::string(SDL_GetError()) + " (is there a desktop? --script runs without one)");
   }
@@ -376,6 +394,7 @@ void SdlHost::openWindow(const WindowOptions& options) {
                              size.h, flags);
   if (window_ == nullptr) cannotOpen(SDL_GetError());
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenWidth * 3 / 4);
+  grabKeyboardInFullscreen();
   SDL_StartTextInput();
   draw(std::nullopt);
 }
@@ -449,6 +468,7 @@ void SdlHost::pumpEvents() {
   lastPump_ = realNow();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
+  if (fullscreenLost_ && keepFullscreen_) returnToFullscreen();
   const std::uint32_t ms = SDL_GetTicks();
   arrows_.advance(ms, stick_);
   advanceDigitalSticks();
@@ -494,11 +514,15 @@ void SdlHost::handle(const SDL_Event& event) {
 
 void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED: draw(std::nullopt); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      draw(std::nullopt);
+      noticeFullscreen();
+      break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       // Full screen kept: a window manager's own key may have taken it away.
       if (keepFullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      noticeFullscreen();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       // The window surface still holds the picture; send it again.
@@ -758,7 +782,53 @@ void SdlHost::applyTouchButtons(std::uint32_t ms) {
 
 void SdlHost::toggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (full && fullscreenLost_) {
+    askFullscreenAgain();  // the window manager took it: F11 gives it back
+  } else {
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  grabKeyboardInFullscreen();
+}
+
+// A window manager that ends full screen on its own (its _NET_WM_STATE
+// request, a key of its own, a taskbar) leaves SDL believing the window is
+// still full screen; only its size tells.
+void SdlHost::noticeFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  fullscreenLost_ = full && smallerThanItsDisplay();
+  if (!fullscreenLost_) fullscreenAskedMs_.reset();
+  grabKeyboardInFullscreen();
+}
+
+void SdlHost::returnToFullscreen() {
+  const std::uint32_t now = SDL_GetTicks();
+  if (fullscreenAskedMs_ && now - *fullscreenAskedMs_ < kFullscreenAgainMs) return;
+  fullscreenAskedMs_ = now;
+  askFullscreenAgain();
+}
+
+// Asking for the full screen SDL thinks the window has does nothing: out
+// first, then in, which asks the window manager again.
+void SdlHost::askFullscreenAgain() {
+  SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool SdlHost::smallerThanItsDisplay() const {
+  SDL_Rect bounds{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return w < bounds.w || h < bounds.h;
+}
+
+// SDL holds the grab only while the window has the focus, and lets it go
+// when the focus leaves (a grown-up's Ctrl+Alt+F1, a message box).
+void SdlHost::grabKeyboardInFullscreen() {
+  if (!grabKeyboard_) return;
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowKeyboardGrab(window_, full && !fullscreenLost_ ? SDL_TRUE : SDL_FALSE);
 }
 
 // ---- sound and log ----------------------------------------------------------
