@@ -66,8 +66,6 @@ class DigitalStick {
 
   explicit DigitalStick(StickDevice device) : device_(device) {}
 
-  StickDevice device() const { return device_; }
-
   // What `part` holds from time `ms` on.
   void set(Part part, Directions held, std::uint32_t ms, StickSources& sources) {
     auto& mine = parts_[static_cast<std::size_t>(part)];
