@@ -306,6 +306,7 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   window.allowHeadlessVideo = o.allowHeadlessVideo;
   window.keepFullscreen = o.keepFullscreen;
   window.closeButton = o.closeButton;
+  window.grabKeyboard = o.grabKeyboard;
   // A child's window keeps its terminal quiet: the event log only when asked.
   std::ofstream logFile;
   if (!o.log.empty()) {

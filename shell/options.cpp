@@ -131,7 +131,13 @@ void defineOptions(CLI::App& app, Options& o) {
        "printer)",
        Where::Anywhere);
   flag("--keep-fullscreen", o.keepFullscreen,
-       "start in full screen and stay there: F11 does nothing", Where::Anywhere);
+       "start in full screen and stay there: F11 does nothing, and the window returns to "
+       "full screen when the desktop takes it out",
+       Where::Anywhere);
+  flag("--grab-keyboard", o.grabKeyboard,
+       "while the window has the focus in full screen, every key goes to it, so that the "
+       "desktop's own keys (Alt+Tab, the Super key) do not take a child out",
+       Where::Anywhere);
   flag("--close-button", o.closeButton,
        "the window's close button ends the program (the default; --close-button=no: only "
        "Ctrl+Alt+Q, a signal or logging out ends it)",
@@ -503,10 +509,12 @@ Controls:
   The arrow keys move the star one pixel at a time; on the calibration
   screens, held, they move it like a joystick (Left+Up, then Right+Down).
   Page Down is the bottom button and Page Up the top button. A gamepad's
-  left stick steers, A is the bottom button and B the top button; any other
-  joystick steers with its stick and its first two buttons. On a touch
-  screen a finger steers and holds the bottom button; a two-finger tap is
-  the top button.
+  left stick or d-pad steers; A and X are the bottom button, B, Y and the
+  shoulder buttons the top button. Any other joystick steers with its
+  stick or hat switch; its buttons are the bottom and top button by turns.
+  A d-pad, a hat or a digital stick moves the star slowly, then faster the
+  longer it is held; a tap moves it one pixel. On a touch screen a finger
+  steers and holds the bottom button; a two-finger tap is the top button.
   F11 switches full screen. Closing the window keeps the drawing.
   Ctrl+Alt+Q ends the program as closing the window does, even with
   "close-button = no".

@@ -37,6 +37,7 @@ struct Options {
   // A classroom's: printing off, full screen kept, the close button not
   // ending the program, no disk prompts.
   bool printing = true, keepFullscreen = false, closeButton = true, diskPrompts = true;
+  bool grabKeyboard = false;  // every key to the window while it is full screen with the focus
   // --thumbnail SIZE IN OUT: the file manager's thumbnail of a picture.
   int thumbnail = 0;
   // The words that are no options: a saved picture to start with on the

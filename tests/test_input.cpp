@@ -1,6 +1,7 @@
 // The input model both interactive hosts share (platform/input/): the
 // button latch, the choice of stick, pacing, the changed area of a frame,
-// the keyboard stick and fingers as the two buttons. Pure state, tested
+// the keyboard stick, d-pads and digital sticks, and fingers as the two
+// buttons. Pure state, tested
 // without a window or a browser.
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "platform/input/arrow_keys.hpp"
 #include "platform/input/button_latch.hpp"
+#include "platform/input/digital_stick.hpp"
 #include "platform/input/frame_diff.hpp"
 #include "platform/input/keyboard_stick.hpp"
 #include "platform/input/pacing.hpp"
@@ -249,6 +251,94 @@ TEST(KeyboardStick, TakesOverWhereTheStarIsAndOppositeArrowsCancel) {
   EXPECT_EQ(k.reading().x, 40);
   EXPECT_EQ(k.reading().y, 50);
   EXPECT_TRUE(k.held());
+}
+
+TEST(KeyboardStick, EachTapMovesExactlyOnePixel) {
+  KeyboardStick k;
+  k.placeAt({40, 50});
+  const auto tap = [&](Arrow arrow, std::uint32_t at, std::uint32_t heldMs) {
+    k.press(arrow, at);
+    k.release(arrow, at + heldMs);
+  };
+  tap(Arrow::Right, 100, 0);  // press and release seen at once
+  EXPECT_EQ(k.reading().x, 41);
+  tap(Arrow::Right, 200, 100);  // a child's quick tap
+  EXPECT_EQ(k.reading().x, 42);
+  tap(Arrow::Left, 400, 30);
+  tap(Arrow::Up, 500, 30);
+  EXPECT_EQ(k.reading().x, 41);
+  EXPECT_EQ(k.reading().y, 49);
+  // A hold ends on the pixel it shows: the next tap is one more, not two.
+  k.press(Arrow::Down, 1000);
+  k.release(Arrow::Down, 1700);
+  const int afterHold = k.reading().y;
+  EXPECT_EQ(afterHold, 49 + static_cast<int>(KeyboardStick::distanceAfter(700)));
+  tap(Arrow::Down, 2000, 60);
+  EXPECT_EQ(k.reading().y, afterHold + 1);
+  k.placeAt({0, 0});
+  tap(Arrow::Left, 3000, 0);
+  EXPECT_EQ(k.reading().x, 0) << "against the edge, a tap stays";
+}
+
+// ---- d-pads, hats and digital sticks ----------------------------------------
+
+TEST(AxesKind, AStickIsDigitalUntilAReadingBetweenItsEndsAndCentre) {
+  struct Case {
+    const char* name;
+    std::vector<int> readings;
+    bool digital;
+  };
+  const Case cases[] = {
+      {"nothing reported yet", {}, true},
+      {"ends and centre only", {32767, 0, -32768, 0, 32767}, true},
+      {"an adapter's rounded centre and ends", {-129, 32700, 128, -32767}, true},
+      {"pushed from rest through the middle", {300, 9000, 32767}, false},
+      {"analogue stays so at the ends", {-20000, -32768, 0, 32767, 0}, false},
+  };
+  for (const Case& c : cases) {
+    AxesKind kind;
+    for (const int r : c.readings) kind.reported(r);
+    EXPECT_EQ(kind.digital(), c.digital) << c.name;
+  }
+  AxesKind arcade;  // told by the device
+  arcade.knownAs(true);
+  arcade.reported(12000);
+  EXPECT_TRUE(arcade.digital()) << "what the device tells holds";
+}
+
+TEST(DigitalStick, TakesOverWhereTheStarIsAndHoldsWhileAnyPartHolds) {
+  StickSources sources;
+  DigitalStick pad(digitalDevice(5));
+  sources.moved(kMouse, {100, 50});
+  const auto at = [&] { return std::pair(sources.reading().x, sources.reading().y); };
+
+  // The hat and the axes both hold right: letting one go keeps it moving.
+  pad.set(DigitalStick::Part::Hat, {.right = true}, 0, sources);
+  pad.set(DigitalStick::Part::Axes, {.right = true}, 200, sources);
+  pad.set(DigitalStick::Part::Hat, {}, 500, sources);
+  pad.advance(1000, sources);
+  const int held1s = static_cast<int>(KeyboardStick::distanceAfter(1000));
+  EXPECT_EQ(at(), std::pair(100 + held1s, 50)) << "from the mouse's place, one hold";
+  pad.set(DigitalStick::Part::Axes, {}, 1000, sources);
+
+  // A diagonal moves both ways by the same amount.
+  pad.set(DigitalStick::Part::Pad, {.left = true, .up = true}, 2000, sources);
+  pad.advance(2500, sources);
+  const int held05s = static_cast<int>(KeyboardStick::distanceAfter(500));
+  EXPECT_EQ(at(), std::pair(100 + held1s - held05s, 50 - held05s));
+
+  // The mouse moves while the pad is held: the pad goes on from there.
+  sources.moved(kMouse, {10, 190});
+  EXPECT_EQ(at(), std::pair(10, 190));
+  pad.advance(2600, sources);
+  EXPECT_TRUE(sources.steering(digitalDevice(5)));
+  EXPECT_LT(sources.reading().x, 10);
+  EXPECT_GE(sources.reading().x, 5);
+  EXPECT_LT(sources.reading().y, 190);
+  pad.set(DigitalStick::Part::Pad, {}, 2600, sources);
+  sources.moved(kMouse, {200, 20});
+  pad.advance(5000, sources);
+  EXPECT_EQ(at(), std::pair(200, 20)) << "let go, it takes nothing";
 }
 
 // ---- fingers as buttons -----------------------------------------------------

@@ -1,9 +1,10 @@
-// The window host's other ways of pointing (the keyboard stick, fingers;
-// their pure parts are tested in test_input.cpp): the host on SDL's dummy
-// video driver with a joystick SDL has no gamepad mapping for, fingers and
-// keys pushed into its event queue, and finally the whole program steered
-// through the window host by a joystick made in software, recorded and
-// replayed by the script host.
+// The window host's other ways of pointing (the keyboard stick, fingers,
+// d-pads and digital sticks; their pure parts are tested in
+// test_input.cpp): the host on SDL's dummy video driver with a joystick
+// SDL has no gamepad mapping for, a gamepad's d-pad and buttons, fingers
+// and keys pushed into its event queue, and finally the whole program
+// steered through the window host by a joystick and by a d-pad made in
+// software, recorded and replayed by the script host.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/input/keyboard_stick.hpp"
 #include "platform/input/touch_gestures.hpp"
 #include "platform/script/script.hpp"
 #include "platform/sdl/sdl_host.hpp"
@@ -50,6 +52,14 @@ class WindowHostDevices : public ::testing::Test {
   bool top() { return host_->buttonDown(Button::Top, 0); }
   std::string key() { return host_->pollKey(0); }
   static void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  // The virtual clock moves on to `ms` (digital sticks are timed by it)
+  // and the stick is read there; events pumped after it are seen then.
+  RawStick readingAt(std::int64_t ms) {
+    clockMs_ = ms;
+    return host_->readJoystick(ms * 1'000'000);
+  }
+  std::int64_t clockMs_ = 0;
 
   std::unique_ptr<Host> host_;
 };
@@ -213,6 +223,161 @@ TEST_F(WindowHostDevices, ArrowsMoveTheKeyboardStickUntilTheProgramReadsKeys) {
   EXPECT_EQ(xy(reading()), std::pair(moved.x, moved.y));
 }
 
+// A device that steers by held directions: dx, dy each -1, 0 or 1.
+struct HeldDirections {
+  const char* name;
+  std::function<void(int dx, int dy)> hold;
+};
+
+int axisEnd(int d) { return d < 0 ? -32768 : d > 0 ? 32767 : 0; }
+
+TEST_F(WindowHostDevices, DpadsHatsAndDigitalSticksSteerSlowlyThenFasterAndTapOnePixel) {
+  VirtualGamepad pad;
+  VirtualJoystick flightStick(2, JoystickKind::FlightStick);  // analogue axes and a hat
+  VirtualJoystick arcade(2, JoystickKind::ArcadeStick);       // digital, as SDL tells
+  VirtualJoystick unnamed(2, JoystickKind::Unknown);          // digital, as its readings tell
+  pump();
+  const HeldDirections devices[] = {
+      {"a gamepad's d-pad", [&](int dx, int dy) { pad.setDpad(dx, dy); }},
+      {"a joystick's hat", [&](int dx, int dy) { flightStick.setHat(dx, dy); }},
+      {"an arcade stick", [&](int dx, int dy) { arcade.setAxes(axisEnd(dx), axisEnd(dy)); }},
+      {"a stick that reports only its ends",
+       [&](int dx, int dy) { unnamed.setAxes(axisEnd(dx), axisEnd(dy)); }},
+  };
+  for (const HeldDirections& device : devices) {
+    SCOPED_TRACE(device.name);
+    const auto hold = [&](int dx, int dy) {
+      device.hold(dx, dy);
+      pump();  // seen at the clock's time now
+    };
+    // Held up and left, it reaches the corner and stays there.
+    hold(-1, -1);
+    EXPECT_EQ(xy(readingAt(clockMs_ + 5000)), std::pair(0, 0));
+    hold(0, 0);
+    ASSERT_EQ(xy(readingAt(clockMs_ + 1000)), std::pair(0, 0));
+
+    // Taps, each seen pressed and let go at one moment: a pixel each.
+    for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {1, 1}}) {
+      hold(dx, dy);
+      hold(0, 0);
+    }
+    EXPECT_EQ(xy(readingAt(clockMs_ + 100)), std::pair(2, 2));
+
+    // Held right: the far edge after two to four seconds, by small steps.
+    hold(1, 0);
+    const std::int64_t pressedAt = clockMs_;
+    int x = readingAt(clockMs_).x;
+    while (x < kScreenWidth - 1 && clockMs_ < pressedAt + 10'000) {
+      const int before = x;
+      const RawStick now = readingAt(clockMs_ + 10);
+      x = now.x;
+      ASSERT_LE(x - before, 2) << "a jump at " << clockMs_ - pressedAt << " ms";
+      ASSERT_EQ(now.y, 2);
+    }
+    const std::int64_t crossedMs = clockMs_ - pressedAt;
+    EXPECT_GE(crossedMs, 2000);
+    EXPECT_LE(crossedMs, 4000);
+    hold(0, 0);
+
+    // A diagonal: down and left together, by the same amount each way.
+    hold(-1, 1);
+    const RawStick diagonal = readingAt(clockMs_ + 1000);
+    hold(0, 0);
+    const int along = static_cast<int>(input::KeyboardStick::distanceAfter(1000));
+    EXPECT_EQ(xy(diagonal), std::pair(kScreenWidth - 1 - along, 2 + along));
+  }
+}
+
+TEST_F(WindowHostDevices, AStickWithMiddleReadingsStaysAPositionAndTheLastDeviceMovedSteers) {
+  VirtualJoystick unnamed(2, JoystickKind::Unknown);
+  VirtualGamepad pad;
+  pump();
+  // Pushed from rest through the middle of its range: an analogue stick,
+  // read as a position from then on, at its ends too.
+  unnamed.setAxes(VirtualJoystick::axisFor(250), VirtualJoystick::axisFor(600));
+  pump();
+  EXPECT_EQ(xy(readingAt(0)), std::pair(250, 600));
+  unnamed.setAxes(32767, -32768);
+  pump();
+  EXPECT_EQ(xy(readingAt(0)), std::pair(1000, 0));
+
+  // The d-pad takes over where the star is (in the mouse's range), the
+  // mouse takes it back mid-hold, and the held d-pad goes on from there.
+  pad.setDpad(-1, 1);
+  pump();
+  EXPECT_EQ(xy(readingAt(0)), std::pair(kScreenWidth - 1, 0));
+  EXPECT_EQ(xy(readingAt(500)), std::pair(kScreenWidth - 1 - 15, 15));
+  moveMouseForTests(0, 0);
+  pump();
+  EXPECT_EQ(xy(readingAt(500)), std::pair(0, 0));
+  const RawStick later = readingAt(600);
+  EXPECT_EQ(later.x, 0) << "held against the left edge";
+  EXPECT_GT(later.y, 0);
+  EXPECT_LT(later.y, 20) << "from the mouse's place, not the d-pad's";
+  pad.setDpad(0, 0);
+  pump();
+  unnamed.setAxes(0, 0);  // the joystick let go to its centre takes the star
+  pump();
+  EXPECT_EQ(xy(readingAt(1000)), std::pair(500, 500));
+}
+
+TEST_F(WindowHostDevices, EveryFaceButtonAndShoulderActsButStartAndBackDoNothing) {
+  VirtualGamepad pad;
+  pump();
+  struct Case {
+    int button;
+    const char* name;
+    bool bottom, top;
+  };
+  const Case cases[] = {
+      {SDL_CONTROLLER_BUTTON_A, "south", true, false},
+      {SDL_CONTROLLER_BUTTON_B, "east", false, true},
+      {SDL_CONTROLLER_BUTTON_X, "west", true, false},
+      {SDL_CONTROLLER_BUTTON_Y, "north", false, true},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "left shoulder", false, true},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "right shoulder", false, true},
+      {SDL_CONTROLLER_BUTTON_START, "start", false, false},
+      {SDL_CONTROLLER_BUTTON_BACK, "back", false, false},
+      {SDL_CONTROLLER_BUTTON_LEFTSTICK, "left stick pressed", false, false},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, "the d-pad", false, false},
+  };
+  for (const Case& c : cases) {
+    pad.setButton(c.button, true);
+    pump();
+    EXPECT_EQ(bottom(), c.bottom) << c.name;
+    EXPECT_EQ(top(), c.top) << c.name;
+    pad.setButton(c.button, false);
+    pump();
+    EXPECT_FALSE(bottom()) << c.name << " let go";
+    EXPECT_FALSE(top()) << c.name << " let go";
+  }
+  // Two buttons of one kind: the button is up only when both are.
+  pad.setButton(SDL_CONTROLLER_BUTTON_A, true);
+  pad.setButton(SDL_CONTROLLER_BUTTON_X, true);
+  pump();
+  pad.setButton(SDL_CONTROLLER_BUTTON_A, false);
+  pump();
+  EXPECT_TRUE(bottom());
+  EXPECT_TRUE(bottom());
+  pad.setButton(SDL_CONTROLLER_BUTTON_X, false);
+  pump();
+  EXPECT_FALSE(bottom());
+
+  // A joystick's buttons past the first two alternate the same way.
+  VirtualJoystick arcade(6, JoystickKind::ArcadeStick);
+  pump();
+  for (int b = 0; b < 6; ++b) {
+    arcade.setButton(b, true);
+    pump();
+    EXPECT_EQ(bottom(), b % 2 == 0) << "button " << b;
+    EXPECT_EQ(top(), b % 2 == 1) << "button " << b;
+    arcade.setButton(b, false);
+    pump();
+    EXPECT_FALSE(bottom());
+    EXPECT_FALSE(top());
+  }
+}
+
 // ---- the whole program through the window host --------------------------------
 
 // The window host with a test's hands on its devices: at each frame the
@@ -261,21 +426,85 @@ struct DriveStep {
   int settle = 40;  // a beep or two, or the flip
 };
 
-TEST(WindowHostProgram, CalibratesWithAJoystickFlipsWithItsSecondButtonAndDrawsALine) {
-  useHeadlessVideoForTests();
+void quitWindow() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
+// A window host on the dummy driver, recording the session.
+struct RecordedWindow {
+  RecordedWindow() {
+    useHeadlessVideoForTests();
+    WindowOptions options;
+    options.allowHeadlessVideo = true;
+    options.mute = true;
+    options.recordPath = script().string();
+    window = makeWindowHost(options);
+  }
+  std::filesystem::path script() const { return work / "session.script"; }
+
   TempDir work;
-  WindowOptions options;
-  options.allowHeadlessVideo = true;
-  options.mute = true;
-  options.recordPath = (work / "session.script").string();
-  std::unique_ptr<Host> window = makeWindowHost(options);
+  std::unique_ptr<Host> window;
+};
+
+struct DriveResult {
+  int code = -1;
+  std::size_t stepsDone = 0;
+  ScreenMemory last{};
+  TempDir data;
+};
+
+// Runs the whole program in `window`, taking `steps` one after another.
+DriveResult driveProgram(Host& window, const std::vector<DriveStep>& steps) {
+  constexpr int kGiveUpFrames = 60 * 60;
+  DriveResult result;
+  int sinceLast = 0, frames = 0, settle = 0;
+  DrivenWindow driven(window, [&](const ScreenMemory& screen) {
+    if (++frames == kGiveUpFrames) quitWindow();
+    if (++sinceLast < settle || result.stepsDone >= steps.size()) return;
+    if (!steps[result.stepsDone].ready(screen)) return;
+    steps[result.stepsDone].act();
+    settle = steps[result.stepsDone].settle;
+    ++result.stepsDone;
+    sinceLast = 0;
+  });
+  Machine machine(driven,
+                  DiskDrive(CW_BUILT_PROGRAM_DISK, result.data.path(), CW_BUILT_ADDON_DISK));
+  result.code = runProgram(machine, [&](const Program& p) { result.last = p.machine.screen; });
+  return result;
+}
+
+std::string stuckBefore(const DriveResult& r, const std::vector<DriveStep>& steps) {
+  return std::string("stuck before: ") + steps[std::min(r.stepsDone, steps.size() - 1)].what;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The recording replays to the same screen and the same drawing.
+void expectReplayAlike(const std::filesystem::path& script, const DriveResult& run) {
+  const ScenarioResult replay = runScenario(fileText(script));
+  EXPECT_EQ(replay.exitCode, 0);
+  EXPECT_TRUE(replay.screen == run.last) << "the replay ends on another screen";
+  EXPECT_EQ(fileText(run.data / "AUTOSAVE"), fileText(replay.dataDisk / "AUTOSAVE"));
+}
+
+const auto anyScreen = [](const ScreenMemory&) { return true; };
+const auto menuUp = [](const ScreenMemory& s) { return litBytes(s) > 2000; };
+
+TEST(WindowHostProgram, CalibratesWithAJoystickFlipsWithItsSecondButtonAndDrawsALine) {
+  RecordedWindow recorded;
   VirtualJoystick stick;
 
   // A quick press, read by many polls but over before the flip to the pad
   // is (which is not waited for: a top press still held flips back).
   constexpr int kPressFrames = 6;
-  const auto any = [](const ScreenMemory&) { return true; };
-  const auto menuUp = [](const ScreenMemory& s) { return litBytes(s) > 2000; };
+  const auto any = anyScreen;
   const auto padUp = [](const ScreenMemory& s) { return litBytes(s) < 100; };
   const auto moveTo = [&](int rawX, int rawY) {
     return [&stick, rawX, rawY] {
@@ -284,11 +513,6 @@ TEST(WindowHostProgram, CalibratesWithAJoystickFlipsWithItsSecondButtonAndDrawsA
   };
   const auto button = [&](int b, bool down) {
     return [&stick, b, down] { stick.setButton(b, down); };
-  };
-  const auto quit = [] {
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
   };
   // Calibrated on 0..1000, the pointer is floor(raw / 1000 * 330) - 10
   // across and floor(raw / 1000 * 210) - 10 down; the hot spot is 6 more.
@@ -312,51 +536,67 @@ TEST(WindowHostProgram, CalibratesWithAJoystickFlipsWithItsSecondButtonAndDrawsA
       {"to the line's end (hot spot 200, 150)", any, moveTo(620, 735)},
       {"its press", any, button(0, true), kPressFrames},
       {"its release", any, button(0, false)},
-      {"close the window", any, quit},
+      {"close the window", any, quitWindow},
   };
-  constexpr int kGiveUpFrames = 60 * 60;
-  std::size_t next = 0;
-  int sinceLast = 0, frames = 0, settle = 0;
-  DrivenWindow driven(*window, [&](const ScreenMemory& screen) {
-    if (++frames == kGiveUpFrames) quit();
-    if (++sinceLast < settle || next >= steps.size()) return;
-    if (!steps[next].ready(screen)) return;
-    steps[next].act();
-    settle = steps[next].settle;
-    ++next;
-    sinceLast = 0;
-  });
-
-  TempDir data;
-  Machine machine(driven, DiskDrive(CW_BUILT_PROGRAM_DISK, data.path(), CW_BUILT_ADDON_DISK));
-  ScreenMemory last{};
-  const int code = runProgram(machine, [&](const Program& p) { last = p.machine.screen; });
+  const DriveResult run = driveProgram(*recorded.window, steps);
   stick.unplug();
-  window.reset();  // ends the recording
-  ASSERT_EQ(code, 0);
-  ASSERT_EQ(next, steps.size()) << "stuck before: " << steps[std::min(next, steps.size() - 1)].what;
+  recorded.window.reset();  // ends the recording
+  ASSERT_EQ(run.code, 0);
+  ASSERT_EQ(run.stepsDone, steps.size()) << stuckBefore(run, steps);
 
   // The pad shows the line from (60, 80) to (200, 150), in colour 3.
   for (const auto& [x, y] : {std::pair{100, 100}, {130, 115}, {170, 135}}) {
-    EXPECT_EQ(pixelAt(last, x, y), 3) << x << "," << y;
+    EXPECT_EQ(pixelAt(run.last, x, y), 3) << x << "," << y;
   }
-  EXPECT_EQ(pixelAt(last, 130, 80), 0);
-  EXPECT_EQ(pixelAt(last, 60, 150), 0);
+  EXPECT_EQ(pixelAt(run.last, 130, 80), 0);
+  EXPECT_EQ(pixelAt(run.last, 60, 150), 0);
+  EXPECT_FALSE(fileText(run.data / "AUTOSAVE").empty());
+  expectReplayAlike(recorded.script(), run);
+}
 
-  // The recording replays to the same screen and the same drawing.
-  std::ifstream recorded(work / "session.script");
-  std::stringstream text;
-  text << recorded.rdbuf();
-  const ScenarioResult replay = runScenario(text.str());
-  EXPECT_EQ(replay.exitCode, 0);
-  EXPECT_TRUE(replay.screen == last) << "the replay ends on another screen";
-  std::ifstream a(data / "AUTOSAVE", std::ios::binary),
-      b(replay.dataDisk / "AUTOSAVE", std::ios::binary);
-  std::stringstream kept, replayed;
-  kept << a.rdbuf();
-  replayed << b.rdbuf();
-  EXPECT_FALSE(kept.str().empty());
-  EXPECT_EQ(kept.str(), replayed.str());
+// A child with a d-pad alone: held towards each corner in turn (about
+// three seconds to cross, in the program's own time), the west button to
+// pick; on the menu the d-pad moves the star, and the shoulder flips to
+// the pad. The recording of it all replays alike.
+TEST(WindowHostProgram, CalibratesWithAGamepadsDpadAloneAndSteersTheMenu) {
+  RecordedWindow recorded;
+  VirtualGamepad pad;
+  constexpr int kPressFrames = 6;
+  constexpr int kCrossFrames = 60 * 4;  // four seconds held: the corner for sure
+  const auto hold = [&](int dx, int dy) { return [&pad, dx, dy] { pad.setDpad(dx, dy); }; };
+  const auto button = [&](int b, bool down) { return [&pad, b, down] { pad.setButton(b, down); }; };
+  const int west = SDL_CONTROLLER_BUTTON_X, shoulder = SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+  const std::vector<DriveStep> steps = {
+      {"hold up and left", [](const ScreenMemory& s) { return calibrating(s, true); }, hold(-1, -1),
+       kCrossFrames},
+      {"let go", anyScreen, hold(0, 0), 2},
+      {"press in the corner", anyScreen, button(west, true), kPressFrames},
+      {"its release", anyScreen, button(west, false)},
+      {"hold down and right", [](const ScreenMemory& s) { return calibrating(s, false); },
+       hold(1, 1), kCrossFrames},
+      {"let go", anyScreen, hold(0, 0), 2},
+      {"press in the corner", anyScreen, button(west, true), kPressFrames},
+      {"its release", anyScreen, button(west, false)},
+      {"on the menu, hold up and left for a second", menuUp, hold(-1, -1), 60},
+      {"let go", anyScreen, hold(0, 0)},
+      {"flip to the pad with a shoulder", anyScreen, button(shoulder, true), kPressFrames},
+      {"let go", anyScreen, button(shoulder, false)},
+      {"close the window", [](const ScreenMemory& s) { return litBytes(s) < 100; }, quitWindow},
+  };
+  const DriveResult run = driveProgram(*recorded.window, steps);
+  pad.unplug();
+  recorded.window.reset();
+  ASSERT_EQ(run.code, 0);
+  ASSERT_EQ(run.stepsDone, steps.size()) << stuckBefore(run, steps);
+  // The readings the program saw: the lower right corner (the upper left
+  // one is where a script starts), then a diagonal back.
+  const std::string script = fileText(recorded.script());
+  EXPECT_NE(script.find("stick 319 199\n"), std::string::npos) << script;
+  int lastX = 0, lastY = 0;
+  std::istringstream(script.substr(script.rfind("stick ") + 6)) >> lastX >> lastY;
+  EXPECT_LT(lastX, 319 - 20);
+  EXPECT_EQ(319 - lastX, 199 - lastY) << "as far up as left";
+  expectReplayAlike(recorded.script(), run);
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ if [ -x tests/e2e/run.sh ] || [ -f tests/e2e/run.sh ]; then
   bash tests/e2e/run.sh
   echo "== printing in a window with a print server that never answers"
   bash tests/e2e/print_wait.sh
+  echo "== full screen kept and the keyboard grabbed, under a window manager"
+  bash tests/e2e/fullscreen_kept.sh
 fi
 
 echo "== Debian package: built, listed, unpacked and run, lintian"

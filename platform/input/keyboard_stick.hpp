@@ -1,10 +1,11 @@
 #pragma once
 // The keyboard stick: held arrow keys move a raw reading over the mouse's
 // range (0..319, 0..199), slowly at first and faster the longer a key is
-// held, so that a short tap moves it a pixel or two and the far corner is
-// about three seconds away. It lets a child or parent without a mouse or
-// gamepad through the calibration screens, which read only the stick and
-// the bottom button. Pure state, no host's types; times in milliseconds.
+// held, so that a short tap moves it one pixel and the far corner is about
+// three seconds away. It lets a child or parent without a mouse or gamepad
+// through the calibration screens, which read only the stick and the
+// bottom button; a d-pad, a hat switch and a digital stick steer by the
+// same rule. Pure state, no host's types; times in milliseconds.
 //
 // The distance is the exact integral of the speed over the time held, so
 // the reading does not depend on how often it is looked at.
@@ -53,7 +54,18 @@ class KeyboardStick {
 
   void release(Arrow arrow, std::uint32_t ms) {
     advance(ms);
-    holds_[index(arrow)].held = false;
+    Hold& h = holds_[index(arrow)];
+    if (!h.held) return;
+    h.held = false;
+    if (holds_[index(opposite(arrow))].held) return;
+    // A tap too short to cover a pixel still moves one, and a hold ends on
+    // the pixel it shows, so that the next tap moves exactly one more.
+    const bool across = arrow == Arrow::Left || arrow == Arrow::Right;
+    double& along = across ? x_ : y_;
+    const double shortOf = 1.0 - distanceAfter(ms > h.sinceMs ? ms - h.sinceMs : 0);
+    if (shortOf > 0) along += arrow == Arrow::Right || arrow == Arrow::Down ? shortOf : -shortOf;
+    along = std::floor(along + kHair);
+    clampToScreen();
   }
 
   bool held() const {
@@ -65,14 +77,11 @@ class KeyboardStick {
     if (ms <= lastMs_) return;
     x_ += travelled(Arrow::Right, ms) - travelled(Arrow::Left, ms);
     y_ += travelled(Arrow::Down, ms) - travelled(Arrow::Up, ms);
-    x_ = std::clamp<double>(x_, 0, kScreenWidth - 1);
-    y_ = std::clamp<double>(y_, 0, kScreenHeight - 1);
+    clampToScreen();
     lastMs_ = ms;
   }
 
   RawStick reading() const {
-    // The pieces of a hold may add up to a hair less than the whole.
-    constexpr double kHair = 1e-6;
     return {static_cast<int>(std::floor(x_ + kHair)), static_cast<int>(std::floor(y_ + kHair))};
   }
 
@@ -82,7 +91,24 @@ class KeyboardStick {
     std::uint32_t sinceMs = 0;
   };
 
+  // The pieces of a hold may add up to a hair less than the whole.
+  static constexpr double kHair = 1e-6;
+
   static std::size_t index(Arrow arrow) { return static_cast<std::size_t>(arrow); }
+
+  static Arrow opposite(Arrow arrow) {
+    switch (arrow) {
+      case Arrow::Left: return Arrow::Right;
+      case Arrow::Right: return Arrow::Left;
+      case Arrow::Up: return Arrow::Down;
+      default: return Arrow::Up;
+    }
+  }
+
+  void clampToScreen() {
+    x_ = std::clamp<double>(x_, 0, kScreenWidth - 1);
+    y_ = std::clamp<double>(y_, 0, kScreenHeight - 1);
+  }
 
   // How far a held arrow moved between the last advance and `ms`.
   double travelled(Arrow arrow, std::uint32_t ms) const {

@@ -2,13 +2,16 @@
 // The raw joystick reading, from whichever device moved last: the mouse
 // (its screen pixel), a gamepad's left stick (on the same 0..319, 0..199
 // range), any other joystick (its first two axes on 0..1000), a finger on
-// the picture (its screen pixel) or the keyboard stick. Pure state.
+// the picture (its screen pixel), the keyboard stick or a digital one (a
+// d-pad, a hat switch, a stick that reports only its ends; on the mouse's
+// range). Pure state.
 //
 // A stick at rest still trembles by a unit or two, which must not take the
 // pointer away from the device in use: a gamepad or joystick takes over
 // only when its reading has left the one it had when it last lost the star
 // (or, plugged in since, its centre) by more than its wake distance on an
-// axis. The mouse, a finger and the keyboard stick only move when moved.
+// axis. The mouse, a finger and the keyboard and digital sticks only move
+// when moved.
 
 #include <algorithm>
 #include <compare>
@@ -27,7 +30,7 @@ namespace cw::input {
 constexpr int kJoystickMax = 1000;
 
 struct StickDevice {
-  enum class Kind { Mouse, Keyboard, Touch, Gamepad, Joystick };
+  enum class Kind { Mouse, Keyboard, Touch, Gamepad, Joystick, Digital };
   Kind kind = Kind::Mouse;
   std::int32_t id = 0;  // the host's id of a gamepad or joystick
   friend auto operator<=>(const StickDevice&, const StickDevice&) = default;
@@ -38,6 +41,9 @@ constexpr StickDevice kKeyboardStick{StickDevice::Kind::Keyboard, 0};
 constexpr StickDevice kTouch{StickDevice::Kind::Touch, 0};
 constexpr StickDevice gamepadDevice(std::int32_t id) { return {StickDevice::Kind::Gamepad, id}; }
 constexpr StickDevice joystickDevice(std::int32_t id) { return {StickDevice::Kind::Joystick, id}; }
+// The d-pad or hat switch of the gamepad or joystick `id`, and its axes
+// when they are digital.
+constexpr StickDevice digitalDevice(std::int32_t id) { return {StickDevice::Kind::Digital, id}; }
 
 class StickSources {
  public:

@@ -24,6 +24,7 @@
 
 #include "platform/input/arrow_keys.hpp"
 #include "platform/input/button_latch.hpp"
+#include "platform/input/digital_stick.hpp"
 #include "platform/input/frame_diff.hpp"
 #include "platform/input/keyboard_stick.hpp"
 #include "platform/input/pacing.hpp"
@@ -76,6 +77,9 @@ constexpr RealNs kPumpInterval = 4'000'000;
 constexpr RealNs kLongestNap = 20'000'000;
 constexpr RealNs kSecond = 1'000'000'000;
 constexpr std::size_t kMaxWaitingKeys = 32;
+// A window put back into full screen takes the window manager a moment;
+// until this long has passed, it is not asked again.
+constexpr std::uint32_t kFullscreenAgainMs = 1000;
 
 // The beeper: an 800 Hz square wave for 0.22 s, at a gentle volume.
 constexpr int kBeepHertz = 800;
@@ -119,18 +123,67 @@ std::optional<input::Arrow> arrowOf(sdl::KeyName key) {
 enum class Source : std::size_t { Mouse, Keyboard, Gamepad, Joystick, Touch, Count };
 
 struct Gamepad {
-  SDL_GameController* controller = nullptr;
+  Gamepad(SDL_GameController* c, SDL_JoystickID id)
+      : controller(c), dpad(input::digitalDevice(id)) {}
+  SDL_GameController* controller;
   int x = 0, y = 0;  // left stick, SDL's axis units
-  std::array<bool, 2> held{};
+  std::array<bool, SDL_CONTROLLER_BUTTON_MAX> pressed{};
+  input::DigitalStick dpad;
 };
+
+// Which of the program's two buttons a gamepad's button is. The face
+// buttons alternate, south and west the bottom, east and north the top,
+// and the shoulders are the top one, so that a child who presses "the
+// wrong one" still acts; Start, Back and the rest do nothing.
+std::optional<Button> buttonOfGamepad(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+    case SDL_CONTROLLER_BUTTON_X: return Button::Bottom;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_Y:
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Button::Top;
+    default: return std::nullopt;
+  }
+}
+
+bool isDpad(int button) {
+  return button == SDL_CONTROLLER_BUTTON_DPAD_LEFT || button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT ||
+         button == SDL_CONTROLLER_BUTTON_DPAD_UP || button == SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+}
+
+input::Directions directionsOfHat(Uint8 hat) {
+  return {(hat & SDL_HAT_LEFT) != 0, (hat & SDL_HAT_RIGHT) != 0, (hat & SDL_HAT_UP) != 0,
+          (hat & SDL_HAT_DOWN) != 0};
+}
 
 // A joystick SDL has no gamepad mapping for: a flight stick, an arcade
 // stick, an old analogue one on a USB adapter.
 struct Joystick {
-  SDL_Joystick* joystick = nullptr;
+  Joystick(SDL_Joystick* j, SDL_JoystickID id)
+      : joystick(j),
+        pressed(static_cast<std::size_t>(std::max(0, SDL_JoystickNumButtons(j)))),
+        digital(input::digitalDevice(id)) {}
+  SDL_Joystick* joystick;
   int x = 0, y = 0;  // first two axes, SDL's axis units
-  std::array<bool, 2> held{};
+  std::vector<bool> pressed;
+  input::AxesKind axes;
+  input::DigitalStick digital;  // its first hat, and its axes when they are digital
 };
+
+// What SDL tells of a joystick's kind, where that says whether its stick
+// is digital; else its readings tell.
+void knownKindOf(SDL_Joystick* joystick, input::AxesKind& axes) {
+  switch (SDL_JoystickGetType(joystick)) {
+    case SDL_JOYSTICK_TYPE_ARCADE_STICK:
+    case SDL_JOYSTICK_TYPE_ARCADE_PAD:
+    case SDL_JOYSTICK_TYPE_DANCE_PAD: axes.knownAs(true); break;
+    case SDL_JOYSTICK_TYPE_FLIGHT_STICK:
+    case SDL_JOYSTICK_TYPE_THROTTLE:
+    case SDL_JOYSTICK_TYPE_WHEEL: axes.knownAs(false); break;
+    default: break;
+  }
+}
 
 class SdlHost final : public Host {
  public:
@@ -173,12 +226,20 @@ class SdlHost final : public Host {
   void handleJoystickRemoved(SDL_JoystickID id);
   void handleJoystickAxis(const SDL_JoyAxisEvent& event);
   void handleJoystickButton(const SDL_JoyButtonEvent& event);
+  void handleJoystickHat(const SDL_JoyHatEvent& event);
+  void advanceDigitalSticks();
+  std::uint32_t virtualMs() const { return static_cast<std::uint32_t>(lastCall_ / 1'000'000); }
   void handleFinger(const SDL_TouchFingerEvent& event);
   void applyTouchButtons(std::uint32_t ms);
   void setButton(Button button, Source source, bool down);
   void setGamepadButtons();
   void setJoystickButtons();
   void toggleFullscreen();
+  void noticeFullscreen();
+  void returnToFullscreen();
+  void askFullscreenAgain();
+  bool smallerThanItsDisplay() const;
+  void grabKeyboardInFullscreen();
 
   void sleepUntilDue(VirtualNs frameAt);
   void show(const ScreenMemory& screen, const Colours& colours);
@@ -188,6 +249,11 @@ class SdlHost final : public Host {
   SDL_Window* window_ = nullptr;
   std::ostream* eventLog_ = nullptr;
   bool keepFullscreen_ = false;
+  bool grabKeyboard_ = false;
+  // The window manager took full screen away (a key of its own, a
+  // taskbar); a kept one is put back, at most once a kFullscreenAgainMs.
+  bool fullscreenLost_ = false;
+  std::optional<std::uint32_t> fullscreenAskedMs_;
   SDL_AudioDeviceID audio_ = 0;
   std::vector<std::int16_t> beep_;
 
@@ -225,7 +291,9 @@ class SdlHost final : public Host {
 };
 
 SdlHost::SdlHost(const WindowOptions& options)
-    : eventLog_(options.eventLog), keepFullscreen_(options.keepFullscreen) {
+    : eventLog_(options.eventLog),
+      keepFullscreen_(options.keepFullscreen),
+      grabKeyboard_(options.grabKeyboard) {
   const char* stats = std::getenv("CW_FRAME_STATS");
   frameStats_ = stats != nullptr && std::string_view(stats) != "" && std::string_view(stats) != "0";
   try {
@@ -297,6 +365,9 @@ void SdlHost::openVideo(const WindowOptions& options) {
   // Without a working close button the window's close request is ignored;
   // SIGTERM, Ctrl+C and logging out still end the program (SDL_QUIT).
   if (!options.closeButton) SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // SDL lets Alt+Tab out of a grabbed keyboard by minimising the window:
+  // exactly the way out the grab is there to close.
+  if (options.grabKeyboard) SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     cannotOpen(std::string(SDL_GetError()) + " (is there a desktop? --script runs without one)");
   }
@@ -323,6 +394,7 @@ void SdlHost::openWindow(const WindowOptions& options) {
                              size.h, flags);
   if (window_ == nullptr) cannotOpen(SDL_GetError());
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenWidth * 3 / 4);
+  grabKeyboardInFullscreen();
   SDL_StartTextInput();
   draw(std::nullopt);
 }
@@ -358,6 +430,7 @@ void SdlHost::beforeInput(VirtualNs now) {
 RawStick SdlHost::readJoystick(VirtualNs now) {
   beforeInput(now);
   arrows_.advance(SDL_GetTicks(), stick_);
+  advanceDigitalSticks();
   const RawStick reading = stick_.reading();
   stickFirst_.stickRead(reading);
   if (recorder_) recorder_->stickRead(now, reading);
@@ -395,8 +468,10 @@ void SdlHost::pumpEvents() {
   lastPump_ = realNow();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
+  if (fullscreenLost_ && keepFullscreen_) returnToFullscreen();
   const std::uint32_t ms = SDL_GetTicks();
   arrows_.advance(ms, stick_);
+  advanceDigitalSticks();
   applyTouchButtons(ms);
   if (closingSignalSeen) closed_ = closedBySignal_ = true;
 }
@@ -432,17 +507,22 @@ void SdlHost::handle(const SDL_Event& event) {
     case SDL_JOYAXISMOTION: handleJoystickAxis(event.jaxis); break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: handleJoystickButton(event.jbutton); break;
+    case SDL_JOYHATMOTION: handleJoystickHat(event.jhat); break;
     default: break;
   }
 }
 
 void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED: draw(std::nullopt); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      draw(std::nullopt);
+      noticeFullscreen();
+      break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       // Full screen kept: a window manager's own key may have taken it away.
       if (keepFullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      noticeFullscreen();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       // The window surface still holds the picture; send it again.
@@ -531,7 +611,7 @@ void SdlHost::handleGamepadAdded(int deviceIndex) {
     SDL_GameControllerClose(controller);  // already open: SDL counts opens
     return;
   }
-  gamepads_[id].controller = controller;
+  gamepads_.emplace(id, Gamepad(controller, id));
 }
 
 void SdlHost::handleGamepadRemoved(SDL_JoystickID id) {
@@ -541,6 +621,7 @@ void SdlHost::handleGamepadRemoved(SDL_JoystickID id) {
   gamepads_.erase(found);
   setGamepadButtons();  // a gamepad pulled out lets its buttons go
   stick_.unplugged(input::gamepadDevice(id));
+  stick_.unplugged(input::digitalDevice(id));
 }
 
 void SdlHost::handleGamepadAxis(const SDL_ControllerAxisEvent& event) {
@@ -561,19 +642,31 @@ void SdlHost::handleGamepadAxis(const SDL_ControllerAxisEvent& event) {
 void SdlHost::handleGamepadButton(const SDL_ControllerButtonEvent& event) {
   const auto found = gamepads_.find(event.which);
   if (found == gamepads_.end()) return;
-  const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-  // The lower face button picks, the right one flips, as the mouse's two.
-  if (event.button == SDL_CONTROLLER_BUTTON_A) found->second.held[0] = down;
-  if (event.button == SDL_CONTROLLER_BUTTON_B) found->second.held[1] = down;
+  if (event.button >= SDL_CONTROLLER_BUTTON_MAX) return;
+  Gamepad& pad = found->second;
+  pad.pressed[event.button] = event.type == SDL_CONTROLLERBUTTONDOWN;
+  if (isDpad(event.button)) {
+    pad.dpad.set(
+        input::DigitalStick::Part::Pad,
+        {pad.pressed[SDL_CONTROLLER_BUTTON_DPAD_LEFT],
+         pad.pressed[SDL_CONTROLLER_BUTTON_DPAD_RIGHT], pad.pressed[SDL_CONTROLLER_BUTTON_DPAD_UP],
+         pad.pressed[SDL_CONTROLLER_BUTTON_DPAD_DOWN]},
+        virtualMs(), stick_);
+    return;
+  }
   setGamepadButtons();
 }
 
 void SdlHost::setGamepadButtons() {
-  for (const Button button : {Button::Bottom, Button::Top}) {
-    bool held = false;
-    for (const auto& [id, pad] : gamepads_) held = held || pad.held[indexOf(button)];
-    setButton(button, Source::Gamepad, held);
+  std::array<bool, 2> held{};
+  for (const auto& [id, pad] : gamepads_) {
+    for (std::size_t b = 0; b < pad.pressed.size(); ++b) {
+      const auto button = buttonOfGamepad(static_cast<int>(b));
+      if (pad.pressed[b] && button) held[indexOf(*button)] = true;
+    }
   }
+  setButton(Button::Bottom, Source::Gamepad, held[0]);
+  setButton(Button::Top, Source::Gamepad, held[1]);
 }
 
 void SdlHost::handleJoystickAdded(int deviceIndex) {
@@ -586,7 +679,8 @@ void SdlHost::handleJoystickAdded(int deviceIndex) {
     SDL_JoystickClose(joystick);  // already open: SDL counts opens
     return;
   }
-  joysticks_[id].joystick = joystick;
+  Joystick& added = joysticks_.emplace(id, Joystick(joystick, id)).first->second;
+  knownKindOf(joystick, added.axes);
 }
 
 void SdlHost::handleJoystickRemoved(SDL_JoystickID id) {
@@ -596,6 +690,7 @@ void SdlHost::handleJoystickRemoved(SDL_JoystickID id) {
   joysticks_.erase(found);
   setJoystickButtons();
   stick_.unplugged(input::joystickDevice(id));
+  stick_.unplugged(input::digitalDevice(id));
 }
 
 void SdlHost::handleJoystickAxis(const SDL_JoyAxisEvent& event) {
@@ -609,24 +704,51 @@ void SdlHost::handleJoystickAxis(const SDL_JoyAxisEvent& event) {
   } else {
     return;
   }
+  stick.axes.reported(event.value);
+  if (stick.axes.digital()) {
+    stick.digital.set(input::DigitalStick::Part::Axes, input::directionsOfAxes(stick.x, stick.y),
+                      virtualMs(), stick_);
+    return;
+  }
+  stick.digital.set(input::DigitalStick::Part::Axes, {}, virtualMs(), stick_);
   stick_.moved(input::joystickDevice(event.which),
                {sdl::axisToJoystick(stick.x), sdl::axisToJoystick(stick.y)});
 }
 
+void SdlHost::handleJoystickHat(const SDL_JoyHatEvent& event) {
+  const auto found = joysticks_.find(event.which);
+  if (found == joysticks_.end() || event.hat != 0) return;
+  found->second.digital.set(input::DigitalStick::Part::Hat, directionsOfHat(event.value),
+                            virtualMs(), stick_);
+}
+
 void SdlHost::handleJoystickButton(const SDL_JoyButtonEvent& event) {
   const auto found = joysticks_.find(event.which);
-  if (found == joysticks_.end() || event.button > 1) return;
-  // The first button is the bottom (fire) button, the second the top one.
-  found->second.held[event.button] = event.state == SDL_PRESSED;
+  if (found == joysticks_.end() || event.button >= found->second.pressed.size()) return;
+  found->second.pressed[event.button] = event.state == SDL_PRESSED;
   setJoystickButtons();
 }
 
+// The first button is the bottom (fire) button, the second the top one,
+// and the rest alternate so, as no one knows which of them a child reaches.
 void SdlHost::setJoystickButtons() {
-  for (const Button button : {Button::Bottom, Button::Top}) {
-    bool held = false;
-    for (const auto& [id, stick] : joysticks_) held = held || stick.held[indexOf(button)];
-    setButton(button, Source::Joystick, held);
+  std::array<bool, 2> held{};
+  for (const auto& [id, stick] : joysticks_) {
+    for (std::size_t b = 0; b < stick.pressed.size(); ++b) {
+      if (stick.pressed[b]) held[b % 2] = true;
+    }
   }
+  setButton(Button::Bottom, Source::Joystick, held[0]);
+  setButton(Button::Top, Source::Joystick, held[1]);
+}
+
+// D-pads, hats and digital sticks are timed by the virtual clock, as the
+// program's own moves are: on a machine too slow to keep up the star goes
+// as far a frame as on a fast one, and a test's hold lasts what it says.
+void SdlHost::advanceDigitalSticks() {
+  const std::uint32_t ms = virtualMs();
+  for (auto& [id, pad] : gamepads_) pad.dpad.advance(ms, stick_);
+  for (auto& [id, stick] : joysticks_) stick.digital.advance(ms, stick_);
 }
 
 void SdlHost::handleFinger(const SDL_TouchFingerEvent& event) {
@@ -660,7 +782,53 @@ void SdlHost::applyTouchButtons(std::uint32_t ms) {
 
 void SdlHost::toggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (full && fullscreenLost_) {
+    askFullscreenAgain();  // the window manager took it: F11 gives it back
+  } else {
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  grabKeyboardInFullscreen();
+}
+
+// A window manager that ends full screen on its own (its _NET_WM_STATE
+// request, a key of its own, a taskbar) leaves SDL believing the window is
+// still full screen; only its size tells.
+void SdlHost::noticeFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  fullscreenLost_ = full && smallerThanItsDisplay();
+  if (!fullscreenLost_) fullscreenAskedMs_.reset();
+  grabKeyboardInFullscreen();
+}
+
+void SdlHost::returnToFullscreen() {
+  const std::uint32_t now = SDL_GetTicks();
+  if (fullscreenAskedMs_ && now - *fullscreenAskedMs_ < kFullscreenAgainMs) return;
+  fullscreenAskedMs_ = now;
+  askFullscreenAgain();
+}
+
+// Asking for the full screen SDL thinks the window has does nothing: out
+// first, then in, which asks the window manager again.
+void SdlHost::askFullscreenAgain() {
+  SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool SdlHost::smallerThanItsDisplay() const {
+  SDL_Rect bounds{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return w < bounds.w || h < bounds.h;
+}
+
+// SDL holds the grab only while the window has the focus, and lets it go
+// when the focus leaves (a grown-up's Ctrl+Alt+F1, a message box).
+void SdlHost::grabKeyboardInFullscreen() {
+  if (!grabKeyboard_) return;
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowKeyboardGrab(window_, full && !fullscreenLost_ ? SDL_TRUE : SDL_FALSE);
 }
 
 // ---- sound and log ----------------------------------------------------------

@@ -23,6 +23,9 @@ struct WindowOptions {
   // signal or logging out still do, and keep the drawing).
   bool keepFullscreen = false;
   bool closeButton = true;
+  // While the window is full screen with the focus, every key goes to it
+  // (the desktop's own Alt+Tab and Super key too), so a child stays in.
+  bool grabKeyboard = false;
   std::ostream* eventLog = nullptr;  // where the event log goes; none: nowhere
 };
 

@@ -12,6 +12,23 @@ namespace {
 
 SDL_Joystick* joystickOf(void* handle) { return static_cast<SDL_Joystick*>(handle); }
 
+Uint8 hatOf(int dx, int dy) {
+  Uint8 hat = SDL_HAT_CENTERED;
+  if (dx < 0) hat |= SDL_HAT_LEFT;
+  if (dx > 0) hat |= SDL_HAT_RIGHT;
+  if (dy < 0) hat |= SDL_HAT_UP;
+  if (dy > 0) hat |= SDL_HAT_DOWN;
+  return hat;
+}
+
+SDL_JoystickType typeOf(JoystickKind kind) {
+  switch (kind) {
+    case JoystickKind::FlightStick: return SDL_JOYSTICK_TYPE_FLIGHT_STICK;
+    case JoystickKind::ArcadeStick: return SDL_JOYSTICK_TYPE_ARCADE_STICK;
+    default: return SDL_JOYSTICK_TYPE_UNKNOWN;
+  }
+}
+
 }  // namespace
 
 void useHeadlessVideoForTests() {
@@ -96,6 +113,18 @@ void VirtualGamepad::setFaceButton(Button asButton, bool down) {
   SDL_JoystickSetVirtualButton(joystickOf(joystick_), button, down ? 1 : 0);
 }
 
+void VirtualGamepad::setButton(int sdlButton, bool down) {
+  // SDL's mapping of its own virtual gamepad numbers the buttons as SDL does.
+  SDL_JoystickSetVirtualButton(joystickOf(joystick_), sdlButton, down ? 1 : 0);
+}
+
+void VirtualGamepad::setDpad(int dx, int dy) {
+  setButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT, dx < 0);
+  setButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, dx > 0);
+  setButton(SDL_CONTROLLER_BUTTON_DPAD_UP, dy < 0);
+  setButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN, dy > 0);
+}
+
 void VirtualGamepad::unplug() {
   if (joystick_ == nullptr) return;
   SDL_JoystickClose(joystickOf(joystick_));
@@ -103,13 +132,14 @@ void VirtualGamepad::unplug() {
   SDL_JoystickDetachVirtual(deviceIndex_);
 }
 
-VirtualJoystick::VirtualJoystick(int buttons) {
+VirtualJoystick::VirtualJoystick(int buttons, JoystickKind kind) {
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
+  desc.type = static_cast<Uint16>(typeOf(kind));
   desc.naxes = 2;
   desc.nbuttons = static_cast<Uint16>(buttons);
-  desc.name = "Test flight stick";
+  desc.nhats = 1;
+  desc.name = "Test joystick";
   deviceIndex_ = SDL_JoystickAttachVirtualEx(&desc);
   if (deviceIndex_ < 0)
     throw std::runtime_error(std::string("no virtual joystick: ") + SDL_GetError());
@@ -129,6 +159,10 @@ void VirtualJoystick::setAxes(int x, int y) {
 
 void VirtualJoystick::setButton(int button, bool down) {
   SDL_JoystickSetVirtualButton(joystickOf(joystick_), button, down ? 1 : 0);
+}
+
+void VirtualJoystick::setHat(int dx, int dy) {
+  SDL_JoystickSetVirtualHat(joystickOf(joystick_), 0, hatOf(dx, dy));
 }
 
 void VirtualJoystick::unplug() {

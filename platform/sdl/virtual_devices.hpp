@@ -46,6 +46,10 @@ class VirtualGamepad {
   // event queue.
   void setStick(int x, int y);
   void setFaceButton(Button asButton, bool down);
+  // Any button, by SDL's number for it (SDL_CONTROLLER_BUTTON_...).
+  void setButton(int sdlButton, bool down);
+  // The d-pad held towards dx, dy (each -1, 0 or 1; y down).
+  void setDpad(int dx, int dy);
   void unplug();
 
  private:
@@ -53,13 +57,16 @@ class VirtualGamepad {
   void* joystick_ = nullptr;  // SDL_Joystick, kept out of this header
 };
 
-// A joystick that SDL has no gamepad mapping for: a flight stick with two
-// axes and `buttons` buttons.
+// A joystick that SDL has no gamepad mapping for, with two axes, a hat
+// switch and `buttons` buttons: a flight stick (analogue, as SDL tells),
+// an arcade stick (digital, as SDL tells) or one SDL tells nothing of.
+enum class JoystickKind { FlightStick, ArcadeStick, Unknown };
+
 class VirtualJoystick {
  public:
   // Plugs it in; the window host must exist. Throws std::runtime_error
   // when SDL cannot make one.
-  explicit VirtualJoystick(int buttons = 2);
+  explicit VirtualJoystick(int buttons = 2, JoystickKind kind = JoystickKind::FlightStick);
   ~VirtualJoystick();  // pulls it out, if still in
   VirtualJoystick(const VirtualJoystick&) = delete;
   VirtualJoystick& operator=(const VirtualJoystick&) = delete;
@@ -68,6 +75,8 @@ class VirtualJoystick {
   // They reach the host at its next look at the event queue.
   void setAxes(int x, int y);
   void setButton(int button, bool down);
+  // The hat held towards dx, dy (each -1, 0 or 1; y down).
+  void setHat(int dx, int dy);
   void unplug();
 
   // The axis value that reads as `raw` on the host's 0..1000 range.
