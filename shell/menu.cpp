@@ -180,7 +180,8 @@ int menuItemAt(int pointerX, int pointerY) {
   if (pickHasNoBox(pointerX, pointerY) || pointerX < kPickOffsetX || pointerY < kPickOffsetY) {
     return kNoItem;
   }
-  int item = (pointerX - kPickOffsetX) / kCellPitchX + 4 * ((pointerY - kPickOffsetY) / kCellPitchY);
+  int item =
+      (pointerX - kPickOffsetX) / kCellPitchX + 4 * ((pointerY - kPickOffsetY) / kCellPitchY);
   while (item >= kFirstStamp && inLowestRowsOfGrid(pointerY)) item -= 4;
   if (item < kFirstStamp) return item;
   const int stamp = (pointerX - kPickOffsetX) / kStampPitch + kFirstStamp;
@@ -188,14 +189,14 @@ int menuItemAt(int pointerX, int pointerY) {
 }
 
 constexpr const char* kCellNames[] = {
-    NC_("spoken", "Draw"),    NC_("spoken", "Line"),    NC_("spoken", "Dots"),
-    NC_("spoken", "Box"),     NC_("spoken", "Eraser"),  NC_("spoken", "Zigzag"),
-    NC_("spoken", "Pictures"), NC_("spoken", "Fill"),   NC_("spoken", "Text"),
-    NC_("spoken", "Clear the pad"), NC_("spoken", "Files"), NC_("spoken", "Help")};
-constexpr const char* kStampNames[] = {
-    NC_("spoken", "Stamp: heart"), NC_("spoken", "Stamp: star"),
-    NC_("spoken", "Stamp: smiling face"), NC_("spoken", "Stamp: flower"),
-    NC_("spoken", "Stamp: fish")};
+    NC_("spoken", "Draw"),          NC_("spoken", "Line"),   NC_("spoken", "Dots"),
+    NC_("spoken", "Box"),           NC_("spoken", "Eraser"), NC_("spoken", "Zigzag"),
+    NC_("spoken", "Pictures"),      NC_("spoken", "Fill"),   NC_("spoken", "Text"),
+    NC_("spoken", "Clear the pad"), NC_("spoken", "Files"),  NC_("spoken", "Help")};
+constexpr const char* kStampNames[] = {NC_("spoken", "Stamp: heart"), NC_("spoken", "Stamp: star"),
+                                       NC_("spoken", "Stamp: smiling face"),
+                                       NC_("spoken", "Stamp: flower"),
+                                       NC_("spoken", "Stamp: fish")};
 // The drawing colours of the two palettes; colour 0 is the paper's own.
 constexpr const char* kColourNames[2][3] = {
     {NC_("spoken", "Colour: green"), NC_("spoken", "Colour: red"), NC_("spoken", "Colour: brown")},
@@ -221,7 +222,8 @@ void sayRestingMenuItem(Program& p) {
     p.restingItemSaid = false;
     return;
   }
-  if (item == kNoItem || p.restingItemSaid || m.clock.now - p.restingSince < kRestBeforeName) return;
+  if (item == kNoItem || p.restingItemSaid || m.clock.now - p.restingSince < kRestBeforeName)
+    return;
   p.restingItemSaid = true;
   if (const auto name = spokenForm(m, menuItemName(p, item))) sayNow(m, *name);
 }
