@@ -56,6 +56,11 @@ bool AudioOut::speechCut(std::uint64_t utterance) const {
   return utterance != utterance_;
 }
 
+std::size_t AudioOut::speechWaiting() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return speech_.size();
+}
+
 void AudioOut::mix(void* self, Uint8* stream, int length) {
   static_cast<AudioOut*>(self)->mixInto(reinterpret_cast<std::int16_t*>(stream),
                                         static_cast<std::size_t>(length) / sizeof(std::int16_t));

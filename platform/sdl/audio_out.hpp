@@ -34,6 +34,7 @@ class AudioOut {
   std::uint64_t startSpeech();
   void addSpeech(std::uint64_t utterance, const std::int16_t* samples, std::size_t count);
   bool speechCut(std::uint64_t utterance) const;
+  std::size_t speechWaiting() const;  // samples of speech not yet played
 
  private:
   static void mix(void* self, Uint8* stream, int length);
