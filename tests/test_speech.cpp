@@ -89,11 +89,12 @@ TEST(Speech, EachScreenIsSaidInTheChildsLanguage) {
   }
 }
 
-TEST(Speech, CalibrationIsSaidAsItAppears) {
+TEST(Speech, TheTitleAndCalibrationAreSaidAsTheyAppear) {
   const std::vector<std::string> said = saidIn("en", "wait 100");
-  ASSERT_GE(said.size(), 2U);
-  EXPECT_EQ(said[0], "say en \"Move joystick to upper left corner and press lower button.\"");
-  EXPECT_EQ(said[1], "say en \"Move joystick to lower right corner and press lower button.\"");
+  ASSERT_GE(said.size(), 3U);
+  EXPECT_EQ(said[0], "say en \"Crayonwhirligig\"");
+  EXPECT_EQ(said[1], "say en \"Move joystick to upper left corner and press lower button.\"");
+  EXPECT_EQ(said[2], "say en \"Move joystick to lower right corner and press lower button.\"");
 }
 
 TEST(Speech, AMenuNameIsSaidOnceAfterTheStarRests) {
@@ -101,7 +102,7 @@ TEST(Speech, AMenuNameIsSaidOnceAfterTheStarRests) {
   // name once however long the star stays.
   const std::vector<std::string> said =
       saidIn("en", "wait 500\nstick 269 46\nwait 500\nstick 60 180\nwait 5000");
-  ASSERT_EQ(said.size(), 3U);  // the two calibration screens, then the stamp
+  ASSERT_EQ(said.size(), 4U);  // the title, the two calibration screens, then the stamp
   EXPECT_EQ(said.back(), "say en \"Stamp: star\"");
 }
 
