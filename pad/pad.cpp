@@ -7,6 +7,7 @@
 #include "pad/text_tool.hpp"
 #include "pictures/picture_tool.hpp"
 #include "platform/blocks.hpp"
+#include "platform/speech.hpp"
 #include "platform/text.hpp"
 #include "shell/pointer.hpp"
 
@@ -149,6 +150,7 @@ void takeOffPadMarks(Program& p) {
   if (p.typing) {
     // The star is off while the child types; only the underscore shows.
     setTextPosition(p.machine, p.pointerY / 8 + 1, p.pointerX / 8 + 1);
+    const QuietPrinting cursor(p.machine);
     printText(p.machine, " ");
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "pad/pad.hpp"
 #include "platform/devices.hpp"
+#include "platform/speech.hpp"
 #include "platform/text.hpp"
 #include "shell/pointer.hpp"
 
@@ -21,6 +22,7 @@ constexpr int kColumn40X = 312;
 
 void printAtCursor(Program& p, std::string_view text) {
   setTextPosition(p.machine, p.pointerY / kCell + 1, p.pointerX / kCell + 1);
+  const QuietPrinting typing(p.machine);  // the child's own letters are not read back
   printText(p.machine, text);
 }
 

@@ -152,6 +152,33 @@ std::string utf8ToCodePage437(std::string_view utf8) {
   return out;
 }
 
+std::string codePage437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char byte : text) {
+    const auto code = static_cast<unsigned char>(byte);
+    char32_t c = code;
+    if (code == kSharpSCode) {
+      c = kSharpS;
+    } else if (code >= 128 && code - 128U < kCodePageFrom128.size()) {
+      c = kCodePageFrom128[code - 128U];
+    } else if (code >= 128) {
+      c = '?';  // a code no letter of the catalogues maps to
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
 Catalogue chooseCatalogue(const std::vector<std::string>& wanted) {
   for (const std::string& language : wanted) {
     if (language == "en" || language.starts_with("en_") || isPlainLocale(language)) break;

@@ -33,6 +33,10 @@ std::optional<Catalogue> readMoCatalogue(std::string_view bytes);
 // bytes, plain ASCII stays, anything else (and broken UTF-8) becomes '?'.
 std::string utf8ToCodePage437(std::string_view utf8);
 
+// The code page's bytes back to UTF-8, for what leaves the program as text
+// to be said (a code no catalogue letter maps to becomes '?').
+std::string codePage437ToUtf8(std::string_view text);
+
 // The catalogues built into the program, one per language (from po/*.po).
 struct BuiltInCatalogue {
   const char* language;

@@ -1,5 +1,7 @@
 #include "platform/devices.hpp"
 
+#include "platform/speech.hpp"
+
 namespace cw {
 
 namespace {
@@ -23,18 +25,21 @@ void keepDrawingIfAsked(Machine& m) {
 
 std::string pollKey(Machine& m) {
   keepDrawingIfAsked(m);
+  sayShownText(m);
   charge(m, cost::kInputRead);
   return m.host.pollKey(m.clock.now);
 }
 
 RawStick readJoystick(Machine& m) {
   keepDrawingIfAsked(m);
+  sayShownText(m);
   charge(m, cost::kInputRead);
   return m.host.readJoystick(m.clock.now);
 }
 
 bool buttonDown(Machine& m, Button button) {
   keepDrawingIfAsked(m);
+  sayShownText(m);
   charge(m, cost::kInputRead);
   return m.host.buttonDown(button, m.clock.now);
 }

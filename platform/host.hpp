@@ -67,6 +67,14 @@ class Host {
   // where it was.
   virtual bool keepDrawingAsked() { return false; }
 
+  // Says `words` (UTF-8) in `language` ("en", "de", "fr_CA"), cutting
+  // whatever it was still saying; called when the program waits for the
+  // child after putting words on the screen, with the speak setting on. A
+  // host that cannot speak, or has no voice for the language, stays
+  // silent: never the words of one language in the voice of another.
+  virtual void say(VirtualNs /*now*/, const std::string& /*language*/,
+                   const std::string& /*words*/) {}
+
   // One line of the event log ("beep", "save PATH", "print PATH", "fatal
   // CODE MESSAGE"); the host decides where it goes.
   virtual void logEvent(VirtualNs now, const std::string& event) = 0;

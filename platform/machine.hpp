@@ -14,6 +14,7 @@
 #include "platform/drive.hpp"
 #include "platform/host.hpp"
 #include "platform/screen_memory.hpp"
+#include "platform/speech.hpp"
 
 namespace cw {
 
@@ -58,6 +59,7 @@ struct Machine {
   // PNG copy for file managers there. Empty: nothing more is done.
   std::function<void(const std::filesystem::path&, const ScreenMemory&)> afterPictureSaved;
   Catalogue messages{};  // the texts in the child's language; empty: English
+  Speech speech{};       // the words on the screen read aloud (off unless asked for)
   // What keeps the drawing when the host asks (Host::keepDrawingAsked);
   // the program sets it, the input calls run it.
   std::function<void()> keepDrawing;

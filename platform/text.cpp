@@ -247,12 +247,14 @@ void eraseMessageArea(Machine& m) {
 
 void printText(Machine& m, std::string_view text) {
   if (text.empty()) return;
+  notePrinted(m, text);
   startText(m, text.size());
   for (const char c : text) putCharacter(m, c);
 }
 
 void printLine(Machine& m, std::string_view text) {
   printText(m, text);
+  noteLineEnd(m);
   endLine(m);
 }
 

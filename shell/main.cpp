@@ -272,6 +272,7 @@ int runScript(const Options& o, const char* argv0) {
   cw::ScriptHost host(std::move(steps), *log);
   cw::Machine machine(host, makeDrive(disks));
   machine.messages = std::move(language);
+  machine.speech.on = o.speak;
   writeCopiesOnSave(machine, o);
   host.watch(machine);
   host.closeOnSignals();
@@ -329,6 +330,7 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   const auto printer = o.printing ? cw::makePrinter(printerPlace, disks.data) : nullptr;
   cw::Machine machine(*host, makeDrive(disks));
   machine.messages = std::move(language);
+  machine.speech.on = o.speak;
   writeCopiesOnSave(machine, o);
   return cw::runProgram(machine, {}, printer.get(), start);
 #else

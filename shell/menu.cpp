@@ -1,9 +1,12 @@
 #include "shell/menu.hpp"
 
+#include <algorithm>
+
 #include "pictures/picture_menu.hpp"
 #include "platform/blocks.hpp"
 #include "platform/devices.hpp"
 #include "platform/graphics.hpp"
+#include "platform/speech.hpp"
 #include "platform/text.hpp"
 #include "shell/help.hpp"
 #include "shell/pointer.hpp"
@@ -161,6 +164,70 @@ void stepBackgroundAndPalette(Program& p) {
   waitBottomRelease(p);
 }
 
+// ---- The names said when the star rests on an item ------------------------
+
+constexpr VirtualNs kRestBeforeName = 1'000'000'000;  // about a second
+constexpr int kNoItem = -1, kFirstColourItem = 20, kPaperItem = 24;
+
+// The menu item under the star, by the pick formulas: a grid cell 0-11, a
+// stamp box 12-16, a colour box 20-23, the paper 24, or none.
+int menuItemAt(int pointerX, int pointerY) {
+  if (pointerY > kColourAreaFrom && pointerX > kColourAreaFrom) {
+    if (pointerX > kLastColourBoxPick) return kPaperItem;
+    return kFirstColourItem + std::min(3, (pointerX - kColourAreaFrom - 1) / kColourPitch);
+  }
+  if (pointerY > kGapTop && pointerY < kStampRowPick) return kNoItem;
+  if (pickHasNoBox(pointerX, pointerY) || pointerX < kPickOffsetX || pointerY < kPickOffsetY) {
+    return kNoItem;
+  }
+  int item =
+      (pointerX - kPickOffsetX) / kCellPitchX + 4 * ((pointerY - kPickOffsetY) / kCellPitchY);
+  while (item >= kFirstStamp && inLowestRowsOfGrid(pointerY)) item -= 4;
+  if (item < kFirstStamp) return item;
+  const int stamp = (pointerX - kPickOffsetX) / kStampPitch + kFirstStamp;
+  return stamp <= kFirstStamp + 4 ? stamp : kNoItem;
+}
+
+constexpr const char* kCellNames[] = {
+    NC_("spoken", "Draw"),          NC_("spoken", "Line"),   NC_("spoken", "Dots"),
+    NC_("spoken", "Box"),           NC_("spoken", "Eraser"), NC_("spoken", "Zigzag"),
+    NC_("spoken", "Pictures"),      NC_("spoken", "Fill"),   NC_("spoken", "Text"),
+    NC_("spoken", "Clear the pad"), NC_("spoken", "Files"),  NC_("spoken", "Help")};
+constexpr const char* kStampNames[] = {NC_("spoken", "Stamp: heart"), NC_("spoken", "Stamp: star"),
+                                       NC_("spoken", "Stamp: smiling face"),
+                                       NC_("spoken", "Stamp: flower"),
+                                       NC_("spoken", "Stamp: fish")};
+// The drawing colours of the two palettes; colour 0 is the paper's own.
+constexpr const char* kColourNames[2][3] = {
+    {NC_("spoken", "Colour: green"), NC_("spoken", "Colour: red"), NC_("spoken", "Colour: brown")},
+    {NC_("spoken", "Colour: cyan"), NC_("spoken", "Colour: magenta"),
+     NC_("spoken", "Colour: white")}};
+
+const char* menuItemName(const Program& p, int item) {
+  if (item < kFirstStamp) return kCellNames[item];
+  if (item < kFirstColourItem) return kStampNames[item - kFirstStamp];
+  if (item == kPaperItem) return NC_("spoken", "Paper");
+  const int colour = item - kFirstColourItem;
+  if (colour == 0) return NC_("spoken", "Colour: like the paper");
+  return kColourNames[p.paletteNumber == 0 ? 0 : 1][colour - 1];
+}
+
+void sayRestingMenuItem(Program& p) {
+  Machine& m = p.machine;
+  if (!m.speech.on) return;
+  const int item = menuItemAt(p.pointerX, p.pointerY);
+  if (item != p.restingItem) {
+    p.restingItem = item;
+    p.restingSince = m.clock.now;
+    p.restingItemSaid = false;
+    return;
+  }
+  if (item == kNoItem || p.restingItemSaid || m.clock.now - p.restingSince < kRestBeforeName)
+    return;
+  p.restingItemSaid = true;
+  if (const auto name = spokenForm(m, menuItemName(p, item))) sayNow(m, *name);
+}
+
 }  // namespace
 
 CellBox menuCellBox(int cell) {
@@ -173,6 +240,7 @@ CellBox menuCellBox(int cell) {
 void mainLoop(Program& p) {
   for (;;) {
     pollPointer(p);
+    sayRestingMenuItem(p);
     if (p.bottomButton) {
       pickMenuItem(p);
       pickMenuItem(p);

@@ -94,6 +94,10 @@ void defineOptions(CLI::App& app, Options& o) {
       ->type_name("N")
       ->check(wholeNumberFrom(1, 16));
   flag("--mute", o.mute, "no sound", Where::Anywhere);
+  flag("--speak", o.speak,
+       "read every word on the screen aloud in the child's language, and the name of a menu "
+       "cell the star rests on (off by default; \"speak = yes\" turns it on)",
+       Where::Anywhere);
   value("--language", o.language, "LL",
         "the language of the screens, such as de, fr or es (default: the one the "
         "environment asks for, as LANGUAGE or LANG; English when there is none)",

@@ -24,6 +24,7 @@ struct Options {
   bool version = false;
   // For the window; a script run has no use for them.
   bool fullscreen = false, mute = false, allowHeadlessVideo = false;
+  bool speak = false;  // the screen's words read aloud
   int scale = 0;
   std::string record;
   std::string language;  // --language LL: before the environment's (empty: the environment's)

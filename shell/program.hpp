@@ -55,6 +55,11 @@ struct Program {
   int drawColour = 3;
   int backgroundColour = 0;
   int paletteNumber = -1;  // 0: palette 0, -1: palette 1
+  // The menu item the star rests on, and since when: its name is said
+  // once when it has rested there a while (with the speak setting on).
+  int restingItem = -1;
+  VirtualNs restingSince = 0;
+  bool restingItemSaid = false;
 
   // Block buffers, fixed for the whole run.
   BlockBuffer<kFullScreenBlockBytes> menuImage{};

@@ -10,6 +10,7 @@
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
+#include "platform/speech.hpp"
 #include "platform/text.hpp"
 #include "shell/menu.hpp"
 #include "shell/pointer.hpp"
@@ -64,6 +65,9 @@ void setUpScreen(Program& p) {
 void loadDataFiles(Program& p) {
   Machine& m = p.machine;
   loadDataFile("MAIN.PIC", [&] { loadScreenFile(m, "MAIN.PIC"); });
+  // The title's big letters are the program's name: said while they show.
+  noteDrawnWords(m, {"Crayonwhirligig"});
+  sayShownText(m);
   loadDataFile("set1.stm", [&] { loadPictureSet(p, "set1.stm"); });
   loadDataFile("xlr.sbr", [&] { loadImageFile(m, "xlr.sbr", p.lineModule); });
   loadDataFile("cross.dat", [&] { loadImageFile(m, "cross.dat", p.starImage); });

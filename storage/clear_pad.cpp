@@ -3,6 +3,7 @@
 #include "platform/blocks.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
+#include "platform/speech.hpp"
 #include "shell/pointer.hpp"
 #include "storage/disk_prompts.hpp"
 #include "storage/making_of/recorder.hpp"
@@ -24,6 +25,8 @@ void confirmClearPad(Program& p) {
   captureBlock(m, 0, 0, kScreenWidth - 1, kScreenHeight - 1, p.menuImage);
   armErrorTrap(p, programDiskErrorHandler);
   guarded(p, [&] { loadScreenFile(m, "yesno.pic"); });
+  noteDrawnWords(m, {"CLEAR THE PAD?", "Point at YES or NO and press", "YES", "Clear it", "NO",
+                     "Keep it"});
   togglePointer(p);
   for (;;) {
     pollPointer(p);

@@ -8,6 +8,7 @@
 #include "platform/devices.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
+#include "platform/speech.hpp"
 #include "platform/text.hpp"
 #include "shell/pointer.hpp"
 #include "storage/disk_prompts.hpp"
@@ -74,6 +75,9 @@ int waitForChoice(Machine& m) {
 void loadToolsScreen(Program& p) {
   armErrorTrap(p, programDiskErrorHandler);
   guarded(p, [&] { loadScreenFile(p.machine, "tools.pic"); });
+  noteDrawnWords(p.machine, {"FILES", "1", "Print the picture", "2", "Load a picture", "3",
+                             "Save the picture", "4", "List the pictures", "5",
+                             "Back to the menu"});
 }
 
 // Steps 2 to 6 of the menu: the screen, the instruction, the digit, the
@@ -96,6 +100,7 @@ void eraseTitleCharacter(Program& p) {
   Machine& m = p.machine;
   p.typedTitle.pop_back();
   setTextPosition(m, cursorRow(m), cursorColumn(m) - 1);
+  const QuietPrinting typing(m);
   printText(m, "_");
   setTextPosition(m, cursorRow(m), cursorColumn(m) - 1);
 }
@@ -114,6 +119,7 @@ bool takeTitleKey(Program& p, const std::string& key) {
     beep(m);
   } else {
     p.typedTitle.push_back(key[0]);
+    const QuietPrinting typing(m);  // the child's own letters are not read back
     printText(m, key.substr(0, 1));
   }
   return true;

@@ -355,6 +355,7 @@ TEST(Catalogues, EveryTextFitsWhereTheEnglishStands) {
     std::size_t onScreen = 0;
     for (const auto& [english, text] : c.texts) {
       if (desktopTexts().count(english)) continue;
+      if (english.starts_with("spoken\x04")) continue;  // said, never shown
       ++onScreen;
       const auto place = places().find(english);
       if (place == places().end()) {

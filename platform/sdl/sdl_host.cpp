@@ -15,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -32,9 +33,11 @@
 #include "platform/input/stick_sources.hpp"
 #include "platform/input/touch_gestures.hpp"
 #include "platform/palette.hpp"
+#include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/key_map.hpp"
 #include "platform/sdl/key_names.hpp"
 #include "platform/sdl/session_recorder.hpp"
+#include "platform/sdl/voice.hpp"
 #include "platform/sdl/window_geometry.hpp"
 
 namespace cw {
@@ -196,6 +199,7 @@ class SdlHost final : public Host {
   bool buttonDown(Button button, VirtualNs now) override;
   std::string pollKey(VirtualNs now) override;
   void beep(VirtualNs now) override;
+  void say(VirtualNs now, const std::string& language, const std::string& words) override;
   void frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) override;
   void logEvent(VirtualNs now, const std::string& event) override;
   void showInTitle(const std::string& words) override;
@@ -254,8 +258,10 @@ class SdlHost final : public Host {
   // taskbar); a kept one is put back, at most once a kFullscreenAgainMs.
   bool fullscreenLost_ = false;
   std::optional<std::uint32_t> fullscreenAskedMs_;
-  SDL_AudioDeviceID audio_ = 0;
+  sdl::AudioOut audio_;
   std::vector<std::int16_t> beep_;
+  std::unique_ptr<sdl::Voice> voice_;            // made on the first text to say
+  std::set<std::string> languagesWithoutVoice_;  // told once each
 
   input::StickSources stick_;
   std::array<input::ButtonLatch, 2> latches_{};
@@ -329,8 +335,8 @@ void SdlHost::closeSdl() {
   gamepads_.clear();
   for (auto& [id, stick] : joysticks_) SDL_JoystickClose(stick.joystick);
   joysticks_.clear();
-  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
-  audio_ = 0;
+  voice_.reset();  // its thread hands samples to the device
+  audio_.close();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
@@ -403,17 +409,9 @@ void SdlHost::openAudio() {
   const auto silent = [](const std::string& why) {
     std::cerr << "crayonwhirligig: no sound device (" << why << "); running silently\n";
   };
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
-  SDL_AudioSpec want{};
-  want.freq = 48000;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 1024;
-  SDL_AudioSpec have{};
-  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (audio_ == 0) return silent(SDL_GetError());
-  beep_ = beepSamples(have.freq);
-  SDL_PauseAudioDevice(audio_, 0);  // plays silence until a beep is queued
+  std::string why;
+  if (!audio_.open(why)) return silent(why);
+  beep_ = beepSamples(audio_.sampleRate());
 }
 
 // ---- input ----------------------------------------------------------------
@@ -834,12 +832,23 @@ void SdlHost::grabKeyboardInFullscreen() {
 // ---- sound and log ----------------------------------------------------------
 
 void SdlHost::beep(VirtualNs) {
-  if (audio_ == 0) return;
-  const auto bytes = static_cast<Uint32>(beep_.size() * sizeof(std::int16_t));
-  // The program waits out each beep, so the queue is short; should it ever
-  // fall behind, drop beeps rather than let the sound lag the picture.
-  if (SDL_GetQueuedAudioSize(audio_) > 2 * bytes) return;
-  SDL_QueueAudio(audio_, beep_.data(), bytes);
+  if (audio_.isOpen()) audio_.playBeep(beep_);
+}
+
+// Muted, or without a sound device, nothing is said. A language no voice
+// speaks stays silent (and is told once) rather than be read in another's.
+void SdlHost::say(VirtualNs now, const std::string& language, const std::string& words) {
+  if (!audio_.isOpen()) return;
+  if (!voice_) voice_ = std::make_unique<sdl::Voice>(audio_);
+  if (!voice_->available() || !voice_->speaks(language)) {
+    if (languagesWithoutVoice_.insert(language).second) {
+      std::cerr << "crayonwhirligig: no voice speaks \"" << language
+                << "\"; its words are not said\n";
+      logEvent(now, "no voice " + language);
+    }
+    return;
+  }
+  voice_->say(language, words);
 }
 
 void SdlHost::logEvent(VirtualNs now, const std::string& event) {

@@ -85,6 +85,9 @@ EM_JS(void, cw_js_picture_rect, (double* out), {
 // keyboard comes up (or goes).
 EM_JS(void, cw_js_typing, (int on), { cwPage.typing(on != 0); });
 EM_JS(void, cw_js_beep, (), { cwPage.beep(); });
+EM_JS(void, cw_js_say, (const char* language, const char* words), {
+  cwPage.say(UTF8ToString(language), UTF8ToString(words));
+});
 EM_JS(void, cw_js_toggle_fullscreen, (), { cwPage.toggleFullscreen(); });
 EM_JS(void, cw_js_event, (const char* line), { cwPage.event(UTF8ToString(line)); });
 // clang-format on
@@ -134,6 +137,7 @@ class WebHost final : public Host {
   bool buttonDown(Button button, VirtualNs now) override;
   std::string pollKey(VirtualNs now) override;
   void beep(VirtualNs now) override;
+  void say(VirtualNs now, const std::string& language, const std::string& words) override;
   void frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) override;
   void logEvent(VirtualNs now, const std::string& event) override;
 
@@ -441,6 +445,10 @@ void WebHost::pollGamepads() {
 // ---- sound and log ------------------------------------------------------------
 
 void WebHost::beep(VirtualNs) { cw_js_beep(); }
+
+void WebHost::say(VirtualNs, const std::string& language, const std::string& words) {
+  cw_js_say(language.c_str(), words.c_str());
+}
 
 void WebHost::logEvent(VirtualNs now, const std::string& event) {
   if (replay_) replay_->logEvent(now, event);

@@ -83,6 +83,7 @@ EM_JS(void, cw_js_script_ended, (int code, const char* log, const char* failure)
       { cwPage.scriptEnded(code, UTF8ToString(log), UTF8ToString(failure)); });
 
 EM_JS(void, cw_js_program_ended, (int code), { cwPage.programEnded(code); });
+EM_JS(int, cw_js_speaking, (), { return cwPage.speaking() ? 1 : 0; });
 
 // Sleeps until the page may run the program again (not being closed).
 EM_JS(void, cw_js_wait_until_shown, (),
@@ -137,12 +138,15 @@ int runScript(const std::string& text) {
   cw::Catalogue language = pageLanguage();
   cw::Machine machine(*host, siteDisks(language));
   machine.messages = std::move(language);
+  machine.speech.on = cw_js_speaking() != 0;
   script.watch(machine);
   cw::web::BrowserPrinter printer;
   const int code = cw::runProgram(machine, {}, &printer);
   cw_js_script_ended(code, log.str().c_str(), script.failure().c_str());
   return code;
 }
+
+cw::Machine* liveMachine = nullptr;  // the one the page's Read aloud button reaches
 
 void runLive() {
   while (true) {
@@ -152,8 +156,11 @@ void runLive() {
       cw::Catalogue language = pageLanguage();
       cw::Machine machine(*host, siteDisks(language));
       machine.messages = std::move(language);
+      machine.speech.on = cw_js_speaking() != 0;
+      liveMachine = &machine;
       cw::web::BrowserPrinter printer;
       code = cw::runProgram(machine, {}, &printer);
+      liveMachine = nullptr;
     }
     cw_js_program_ended(code);
     cw_js_wait_until_shown();
@@ -161,6 +168,13 @@ void runLive() {
 }
 
 }  // namespace
+
+extern "C" {
+// The page's Read aloud button, between two of the program's input reads.
+EMSCRIPTEN_KEEPALIVE void cw_web_speak(int on) {
+  if (liveMachine != nullptr) liveMachine->speech.on = on != 0;
+}
+}
 
 int main() {
   cw_js_mount_data_disk(cw::web::kDataDiskFolder);

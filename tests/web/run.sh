@@ -12,3 +12,4 @@ fi
 tools/web.sh
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 node tests/web/web_test.mjs build-web/site "${CW_NATIVE_BUILD:-build-web/native}/crayonwhirligig"
+node tests/web/speech_test.mjs build-web/site
