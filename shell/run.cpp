@@ -95,7 +95,7 @@ void logAndReport(Program& p, const Kept& kept, int rescueCode) {
       std::to_string(kept.code) + ": " + autosaveFailure(kept.code) + "); ";
   if (kept.where == Kept::Where::Rescued) {
     m.host.logEvent(m.clock.now, "save " + kept.rescued.string());
-    message += "it is kept in " + kept.rescued.string() + " instead\n";
+    message += "it is kept in " + printable(kept.rescued.string()) + " instead\n";
   } else {
     message += "nor anywhere else (error " + std::to_string(rescueCode) + ": " +
                errorMessage(rescueCode) + "): the drawing is lost\n";

@@ -82,6 +82,12 @@ class AutoPrinter final : public PrinterBackend {
 // the data disk, named after it ("Crayonwhirligig" -> "Crayonwhirligig prints").
 std::filesystem::path printsFolderBeside(const std::filesystem::path& dataDisk);
 
+// Removes from the folder (the temporary one, where `lp` is given its
+// pages) the page files of this user that no running print holds: those
+// a run that was killed while it printed left behind. makePrinter does
+// this at every start.
+void removePagesLeftBehind(const std::filesystem::path& folder);
+
 // The backend a choice names. Says on standard error where the prints will
 // go (`auto`: once it knows, at the first print).
 std::unique_ptr<PrinterBackend> makePrinter(const PrinterChoice& choice,

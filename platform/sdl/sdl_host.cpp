@@ -30,6 +30,7 @@
 #include "platform/input/stick_first.hpp"
 #include "platform/input/stick_sources.hpp"
 #include "platform/input/touch_gestures.hpp"
+#include "platform/outside_text.hpp"
 #include "platform/palette.hpp"
 #include "platform/sdl/key_map.hpp"
 #include "platform/sdl/key_names.hpp"
@@ -249,7 +250,8 @@ SdlHost::~SdlHost() {
     recorder_->endedAfter(lastCall_);
     recordFile_.close();
     if (!recordFile_) {
-      std::cerr << "crayonwhirligig: the recording " << recordPath_ << " is incomplete\n";
+      std::cerr << "crayonwhirligig: the recording " << printable(recordPath_)
+                << " is incomplete\n";
     }
   }
   if (frameStats_) reportFrameStats(true);
@@ -676,12 +678,8 @@ void SdlHost::beep(VirtualNs) {
 
 void SdlHost::logEvent(VirtualNs now, const std::string& event) {
   if (eventLog_ == nullptr) return;
-  // One event a line, as the script host writes them.
-  std::string line = event;
-  for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  *eventLog_ << now / 1'000'000 << ' ' << line << '\n' << std::flush;
+  // One event a line, escaped as the script host writes them.
+  *eventLog_ << now / 1'000'000 << ' ' << printable(event) << '\n' << std::flush;
 }
 
 void SdlHost::showInTitle(const std::string& words) {
