@@ -174,6 +174,14 @@ std::vector<std::filesystem::path> historyFiles(const std::filesystem::path& dat
   return files;
 }
 
+std::string historyFolderProblem(const std::filesystem::path& dataDisk) {
+  struct stat st {};
+  if (::lstat((dataDisk / kHistoryFolder).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return "";
+  if (S_ISLNK(st.st_mode)) return "it is a link, not a folder (the program never follows one)";
+  if (S_ISREG(st.st_mode)) return "it is a file, not a folder";
+  return "it is not a folder";
+}
+
 void pruneHistory(const std::filesystem::path& historyFolder, std::time_t now) {
   std::vector<std::string> names;
   for (const HistoryEntry& e : historyEntries(historyFolder)) names.push_back(e.name);
