@@ -11,6 +11,7 @@
 #include <thread>
 #include <tuple>
 
+#include "platform/catalogue.hpp"
 #include "platform/drive.hpp"
 #include "platform/errors.hpp"
 
@@ -177,9 +178,9 @@ std::vector<std::filesystem::path> historyFiles(const std::filesystem::path& dat
 std::string historyFolderProblem(const std::filesystem::path& dataDisk) {
   struct stat st {};
   if (::lstat((dataDisk / kHistoryFolder).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return "";
-  if (S_ISLNK(st.st_mode)) return "it is a link, not a folder (the program never follows one)";
-  if (S_ISREG(st.st_mode)) return "it is a file, not a folder";
-  return "it is not a folder";
+  if (S_ISLNK(st.st_mode)) return N_("the history folder .history is a link");
+  if (S_ISREG(st.st_mode)) return N_("the history folder .history is a file");
+  return N_("the history folder .history is not a folder");
 }
 
 void pruneHistory(const std::filesystem::path& historyFolder, std::time_t now) {

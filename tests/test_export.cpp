@@ -280,8 +280,7 @@ TEST(Export, EveryFileSkippedInTheHistoryIsNamedWithItsReason) {
     const ProcessResult odd = runBinary(args);
     EXPECT_EQ(odd.exitCode, 1);
     const std::string why =
-        std::string("the history folder: it is ") +
-        (link ? "a link, not a folder (the program never follows one)" : "a file, not a folder");
+        std::string("the history folder .history is ") + (link ? "a link" : "a file");
     EXPECT_NE(odd.standardError.find(".history: skipped: " + why + "\n"), std::string::npos)
         << odd.standardError;
     EXPECT_NE(odd.standardOutput.find("history: 0 exported (0 with its making-of as a GIF); "

@@ -164,7 +164,7 @@ int exportHistory(const std::filesystem::path& dataDisk, const std::filesystem::
   const std::filesystem::path folder = dataDisk / kHistoryFolder;
   Tally tally;
   if (const std::string problem = historyFolderProblem(dataDisk); !problem.empty()) {
-    tally.skipped.push_back({std::string(kHistoryFolder), "the history folder: " + problem});
+    tally.skipped.push_back({std::string(kHistoryFolder), problem});
   }
   const std::vector<std::filesystem::path> files = historyFiles(dataDisk);
   if (tally.skipped.empty()) tally.skipped = skippedInHistory(folder, files);
