@@ -457,6 +457,10 @@ TEST(PrinterChoice, TheAutoPrintsFolderIsBesideTheDataDisk) {
             std::filesystem::path("/home/ann/Pictures/Crayonwhirligig prints"));
 }
 
+// A time limit for a command that answers: however busy the machine, it
+// answers well within this, so that only the answer decides a test.
+constexpr std::chrono::milliseconds kNoMachineIsThatSlow{120'000};
+
 // Fake `lp` and `lpstat` first on PATH: each writes its arguments, one a
 // line, into the folder and keeps a copy of the file it was given.
 class FakeLpTest : public ::testing::Test {
@@ -503,7 +507,7 @@ TEST_F(FakeLpTest, LpGetsThePageWithAnArgumentListAndTheFileIsRemovedAfter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
-    LpPrinter printer(c.destination);
+    LpPrinter printer(c.destination, kNoMachineIsThatSlow);
     EXPECT_EQ(printer.print(smallPage()), c.where);
     std::vector<std::string> args = lpArguments();
     ASSERT_EQ(args.size(), c.before.size() + 1);
@@ -521,7 +525,7 @@ TEST_F(FakeLpTest, LpGetsThePageWithAnArgumentListAndTheFileIsRemovedAfter) {
 TEST_F(FakeLpTest, ALpThatFailsOrIsMissingIsAFailureForTheChild) {
   fakeLp(1, "lp: The printer or class does not exist.");
   try {
-    LpPrinter("Nowhere").print(smallPage());
+    LpPrinter("Nowhere", kNoMachineIsThatSlow).print(smallPage());
     ADD_FAILURE() << "printed";
   } catch (const PrintFailure& f) {
     EXPECT_EQ(f.forChild, "Printer trouble,");
@@ -563,7 +567,7 @@ TEST_F(FakeLpTest, TheDefaultPrinterIsWhatLpstatNames) {
     std::filesystem::remove(bin / "lpstat");
     if (!c.script.empty()) fake("lpstat", c.script);
     if (c.script.empty()) setenv("PATH", bin.path().string().c_str(), 1);
-    EXPECT_EQ(systemDefaultPrinter(), c.printer);
+    EXPECT_EQ(systemDefaultPrinter(kNoMachineIsThatSlow), c.printer);
   }
 }
 
@@ -680,7 +684,10 @@ TEST_F(FakeLpTest, ACommandGivenUpOnEndsWithEverythingItStarted) {
     fake("slow", withHelper(bin / "pids", c.then));
     CommandResult result;
     try {
-      result = runCommand({"slow"}, std::chrono::milliseconds(500), {}, c.whileWaiting);
+      // Only the command that outlives its time meets the limit.
+      const std::chrono::milliseconds limit =
+          c.timedOut ? std::chrono::milliseconds(500) : kNoMachineIsThatSlow;
+      result = runCommand({"slow"}, limit, {}, c.whileWaiting);
       EXPECT_EQ(result.timedOut, c.timedOut);
       if (!c.timedOut) {
         EXPECT_EQ(result.exitStatus, 3);
@@ -714,7 +721,7 @@ TEST_F(FakeLpTest, ALpThatDoesNotFinishIsGivenUpAndTheChildIsTold) {
 // meets its time limit; the others are given one that no machine reaches.
 TEST_F(FakeLpTest, AutoPrintsWhereLpstatSaysOrKeepsThePagesInTheFolder) {
   fakeLp(0);
-  constexpr std::chrono::milliseconds kNever{120'000}, kShort{300};
+  constexpr std::chrono::milliseconds kNever = kNoMachineIsThatSlow, kShort{300};
   // lpstat writes its pid and its parent's (which started it for us).
   const std::string pids = "echo $$ $PPID > \"" + (bin / "pids").string() + "\"\n";
   const struct {

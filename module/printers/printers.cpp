@@ -226,8 +226,8 @@ std::optional<std::string> defaultPrinterIn(const std::string& lpstatOutput) {
   return name;
 }
 
-std::optional<std::string> systemDefaultPrinter() {
-  const CommandResult run = runCommand(kLpstatArguments, kDefaultPrinterLimit, kLpstatEnvironment);
+std::optional<std::string> systemDefaultPrinter(std::chrono::milliseconds limit) {
+  const CommandResult run = runCommand(kLpstatArguments, limit, kLpstatEnvironment);
   if (!run.succeeded()) return std::nullopt;
   return defaultPrinterIn(run.output);
 }

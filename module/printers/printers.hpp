@@ -50,10 +50,11 @@ class LpPrinter final : public PrinterBackend {
   std::chrono::milliseconds timeout_;
 };
 
-// The system's default printer as `lpstat -d` names it; nullopt when there
-// is none, no lpstat, or no answer within kDefaultPrinterLimit.
-std::optional<std::string> systemDefaultPrinter();
 constexpr std::chrono::seconds kDefaultPrinterLimit{3};
+// The system's default printer as `lpstat -d` names it; nullopt when there
+// is none, no lpstat, or no answer within the limit.
+std::optional<std::string> systemDefaultPrinter(
+    std::chrono::milliseconds limit = kDefaultPrinterLimit);
 // The printer named in what `lpstat -d` said in the C locale.
 std::optional<std::string> defaultPrinterIn(const std::string& lpstatOutput);
 
