@@ -115,14 +115,16 @@ struct PageFile {
 };
 
 // Makes the page file in the folder, locked; a start that cleaned the
-// folder between its making and its lock has taken the name, and another
-// is made.
+// folder between its making and its lock has taken it (and removes it),
+// and another is made. Where the folder has no locks the page goes
+// unlocked: a start during the print may then take it from lp.
 void makePageFile(PageFile& page, const std::filesystem::path& folder) {
   for (;;) {
     std::string pattern = (folder / (std::string(kPagePrefix) + "XXXXXX.png")).string();
     const int fd = ::mkostemps(pattern.data(), static_cast<int>(kPrintSuffix.size()), O_CLOEXEC);
     if (fd < 0) failToKeep(errno, pattern);
-    if (lockWhole(fd) && stillNamed(fd, pattern)) {
+    const bool taken = !lockWhole(fd) && (errno == EAGAIN || errno == EACCES);
+    if (!taken && stillNamed(fd, pattern)) {
       page.path = pattern;
       page.fd = fd;
       return;
