@@ -268,7 +268,9 @@ TEST(Export, EveryFileSkippedInTheHistoryIsNamedWithItsReason) {
   EXPECT_NE(r.standardOutput.find("history: 1 exported"), std::string::npos) << r.standardOutput;
   EXPECT_TRUE(readPng(out / "history" / (kept + ".png")));
 
-  // A link or a file in the history folder's place.
+  // A link or a file in the history folder's place; the link leads to a
+  // folder that holds a drawing of a history name.
+  writeTextFile(elsewhere / kept, std::string(picture.begin(), picture.end()));
   for (const bool link : {true, false}) {
     SCOPED_TRACE(link ? "a link" : "a file");
     std::filesystem::remove_all(history);
@@ -277,7 +279,9 @@ TEST(Export, EveryFileSkippedInTheHistoryIsNamedWithItsReason) {
     } else {
       writeTextFile(history, "");
     }
-    const ProcessResult odd = runBinary(args);
+    TempDir oddOut;
+    const ProcessResult odd = runBinary({"--export", oddOut.path().string(), "--data-disk",
+                                         data.path().string(), "--export-history"});
     EXPECT_EQ(odd.exitCode, 1);
     const std::string why =
         std::string("the history folder .history is ") + (link ? "a link" : "a file");
@@ -288,6 +292,7 @@ TEST(Export, EveryFileSkippedInTheHistoryIsNamedWithItsReason) {
                                       why + ")\n"),
               std::string::npos)
         << odd.standardOutput;
+    EXPECT_FALSE(std::filesystem::exists(oddOut / "history")) << "nothing read through it";
   }
 }
 

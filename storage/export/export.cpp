@@ -174,7 +174,7 @@ int exportHistory(const std::filesystem::path& dataDisk, const std::filesystem::
     return 0;
   }
   std::error_code ec;
-  std::filesystem::create_directories(outDir, ec);
+  if (!files.empty()) std::filesystem::create_directories(outDir, ec);
   if (ec) {
     err << "crayonwhirligig: cannot make the folder " << printable(outDir.string()) << ": "
         << ec.message() << '\n';
