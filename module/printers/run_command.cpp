@@ -90,7 +90,7 @@ void reportErrno(int fd) {
   (void)keeper;
 #endif
   ::close(l.life);
-  const int input = ::open("/dev/null", O_RDONLY);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(l.output, 1) < 0 || ::dup2(l.output, 2) < 0) {
     reportErrno(l.report);
     ::_exit(127);
@@ -126,6 +126,11 @@ void reportErrno(int fd) {
 [[noreturn]] void keep(const Launch& l) {
   ::setpgid(0, 0);
   closeAllBut(3, {l.output, l.life, l.report});
+  // Nor the program's standard streams: whoever reads them sees their end
+  // when the program ends.
+  if (const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC); null >= 0) {
+    for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+  }
   const pid_t keeper = ::getpid();
   const pid_t command = ::fork();
   if (command == 0) startCommand(l, keeper);
@@ -203,10 +208,13 @@ RunningCommand::RunningCommand(const std::vector<std::string>& arguments,
     result_.startError = errno;
     return;
   }
-  if (::pipe2(life, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+  const bool lifePipe = ::pipe2(life, O_CLOEXEC) == 0;
+  if (!lifePipe || ::pipe2(report, O_CLOEXEC) != 0) {
     result_.startError = errno;
-    ::close(output[0]);
-    ::close(output[1]);
+    for (const int fd : {output[0], output[1]}) ::close(fd);
+    if (lifePipe) {
+      for (const int fd : {life[0], life[1]}) ::close(fd);
+    }
     return;
   }
   const Launch launch{program.c_str(), argv.data(), envp.data(), output[1], life[0], report[1]};
