@@ -8,6 +8,7 @@
 #include "module/print_page.hpp"
 #include "platform/catalogue.hpp"
 #include "platform/devices.hpp"
+#include "platform/outside_text.hpp"
 #include "platform/text.hpp"
 
 namespace cw {
@@ -39,7 +40,8 @@ void say(Machine& m, MessageRow& row, std::string_view text) {
 
 void tellTheChild(Machine& m, MessageRow& row, const PrintFailure& failure) {
   beep(m);
-  std::cerr << "crayonwhirligig: the picture was not printed: " << failure.detail << '\n';
+  std::cerr << "crayonwhirligig: the picture was not printed: " << printable(failure.detail)
+            << '\n';
   m.host.logEvent(m.clock.now, "print-failed " + failure.detail);
   say(m, row, std::string(tr(m, failure.forChild)) + std::string(tr(m, " press any key.")));
   while (pollKey(m).empty()) {

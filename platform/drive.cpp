@@ -465,7 +465,7 @@ std::filesystem::path historyFolderOf(const std::filesystem::path& dir, std::str
     fail(writeErrorFromErrno(errno), name);
   struct stat st {};
   if (::lstat(history.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    fail(errc::kPathFileAccess, name);
+    fail(errc::kPathFileAccess, kHistoryFolder);  // so that a report can say what is wrong
   }
   return history;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <tuple>
 
+#include "platform/catalogue.hpp"
 #include "platform/drive.hpp"
 #include "platform/errors.hpp"
 
@@ -172,6 +173,14 @@ std::vector<std::filesystem::path> historyFiles(const std::filesystem::path& dat
   std::vector<std::filesystem::path> files;
   for (auto e = entries.rbegin(); e != entries.rend(); ++e) files.push_back(folder / e->name);
   return files;
+}
+
+std::string historyFolderProblem(const std::filesystem::path& dataDisk) {
+  struct stat st {};
+  if (::lstat((dataDisk / kHistoryFolder).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return "";
+  if (S_ISLNK(st.st_mode)) return N_("the history folder .history is a link");
+  if (S_ISREG(st.st_mode)) return N_("the history folder .history is a file");
+  return N_("the history folder .history is not a folder");
 }
 
 void pruneHistory(const std::filesystem::path& historyFolder, std::time_t now) {

@@ -47,6 +47,12 @@ std::vector<std::string> historyNamesToRemove(const std::vector<std::string>& na
 // no links), oldest first; none when it has no history.
 std::vector<std::filesystem::path> historyFiles(const std::filesystem::path& dataDisk);
 
+// What is wrong with a data disk's history folder, in words for a parent
+// (a text of the catalogues, for the screen): a link or a file in its
+// place; "" when it is a folder or is not there (it is made at the first
+// keeping). Only a real folder is used: a link could lead anywhere.
+std::string historyFolderProblem(const std::filesystem::path& dataDisk);
+
 // One kept drawing's bytes, read as the drive reads a file (a regular file
 // only, never through a link, at most kMaxDiskFileBytes); DiskError with
 // the file's name as the drive's.

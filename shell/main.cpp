@@ -122,7 +122,7 @@ cw::Catalogue chooseLanguage(const Options& o) {
                        o.language.starts_with("en-") || o.language == "C";
   if (!o.language.empty() && !english &&
       (c.language.empty() || !o.language.starts_with(c.language))) {
-    std::cerr << "crayonwhirligig: no translation for the language \"" << o.language
+    std::cerr << "crayonwhirligig: no translation for the language \"" << cw::printable(o.language)
               << "\"; the screens speak " << (c.language.empty() ? "English" : c.language) << '\n';
   }
   return c;
@@ -164,11 +164,11 @@ Disks chooseDisks(const Options& o, const char* argv0, const std::string& langua
     ensureFolder(d.data);
   } else if (!o.script.empty()) {
     d.data = freshTempFolder();
-    std::cerr << "crayonwhirligig: data disk: " << d.data.string() << '\n';
+    std::cerr << "crayonwhirligig: data disk: " << cw::printable(d.data.string()) << '\n';
   } else {
     d.data = picturesFolder();
     ensureFolder(d.data);
-    std::cerr << "crayonwhirligig: pictures are kept in " << d.data.string() << '\n';
+    std::cerr << "crayonwhirligig: pictures are kept in " << cw::printable(d.data.string()) << '\n';
   }
   return d;
 }
@@ -191,7 +191,8 @@ void writeCopiesOnSave(cw::Machine& machine, const Options& o) {
   if (!o.pngCopies) return;
   machine.afterPictureSaved = [](const fs::path& saved, const cw::ScreenMemory& screen) {
     if (!cw::writePictureCopy(saved, screen)) {
-      std::cerr << "crayonwhirligig: cannot write the PNG copy " << saved.string() << ".png\n";
+      std::cerr << "crayonwhirligig: cannot write the PNG copy " << cw::printable(saved.string())
+                << ".png\n";
     }
   };
 }

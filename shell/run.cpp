@@ -16,6 +16,7 @@
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
+#include "platform/history.hpp"
 #include "platform/outside_text.hpp"
 #include "platform/text.hpp"
 #include "shell/pointer.hpp"
@@ -76,26 +77,36 @@ struct Kept {
   Where where = Where::Nothing;
   int code = 0;                   // why AUTOSAVE could not be written
   std::filesystem::path rescued;  // Rescued: the file it went to instead
+  std::string problem;            // what is wrong where the number says too little
 };
 
 // The child knows the picture as AUTOSAVE; a folder of that name is no
-// broken device.
-std::string autosaveFailure(int code) {
-  if (code == errc::kPathFileAccess) return "a folder is in its place";
-  return errorMessage(code);
+// broken device, nor is a link in the history folder's place.
+std::string autosaveFailure(const Kept& kept) {
+  if (!kept.problem.empty()) return kept.problem;
+  if (kept.code == errc::kPathFileAccess) return "a folder is in its place";
+  return errorMessage(kept.code);
+}
+
+// What the disk error says beyond its number: the history folder that is
+// none (the error's name is then the folder's).
+std::string problemOf(Program& p, const DiskError& e) {
+  if (e.name != kHistoryFolder) return "";
+  const std::string problem = historyFolderProblem(p.machine.drive.folder(Disk::Data));
+  return problem.empty() ? "the history folder .history is not a folder" : problem;
 }
 
 void logAndReport(Program& p, const Kept& kept, int rescueCode) {
   Machine& m = p.machine;
-  m.host.logEvent(m.clock.now, "autosave-failed " + std::to_string(kept.code) + " " +
-                                   autosaveFailure(kept.code));
+  m.host.logEvent(m.clock.now,
+                  "autosave-failed " + std::to_string(kept.code) + " " + autosaveFailure(kept));
   std::string message =
       "crayonwhirligig: the drawing could not be kept as AUTOSAVE on the "
       "data disk (error " +
-      std::to_string(kept.code) + ": " + autosaveFailure(kept.code) + "); ";
+      std::to_string(kept.code) + ": " + autosaveFailure(kept) + "); ";
   if (kept.where == Kept::Where::Rescued) {
     m.host.logEvent(m.clock.now, "save " + kept.rescued.string());
-    message += "it is kept in " + kept.rescued.string() + " instead\n";
+    message += "it is kept in " + printable(kept.rescued.string()) + " instead\n";
   } else {
     message += "nor anywhere else (error " + std::to_string(rescueCode) + ": " +
                errorMessage(rescueCode) + "): the drawing is lost\n";
@@ -106,8 +117,8 @@ void logAndReport(Program& p, const Kept& kept, int rescueCode) {
 
 // The data disk could not take AUTOSAVE: the screen (the pad as the child
 // last saw it) goes to a place of the user's own instead, under a new name.
-Kept rescueDrawing(Program& p, int code) {
-  Kept kept{Kept::Where::Lost, code, {}};
+Kept rescueDrawing(Program& p, Kept kept) {
+  kept.where = Kept::Where::Lost;
   int rescueCode = 0;
   try {
     kept.rescued = p.machine.drive.rescue("AUTOSAVE", screenImageFile(p.machine.screen));
@@ -123,27 +134,29 @@ Kept rescueDrawing(Program& p, int code) {
 // pad), or Lost with the disk error.
 Kept saveAutosave(Program& p) {
   int code = 0;
+  std::string problem;
   try {
     if (!showPadWithoutPointer(p)) return {};
     p.machine.drive.insert(Disk::Data);
     autosaveScreenFile(p.machine, kAutosaveName);
     keepMakingOf(p, kAutosaveName);
-    return {Kept::Where::Autosave, 0, {}};
+    return {Kept::Where::Autosave, 0, {}, {}};
   } catch (const DiskError& e) {
     code = e.code;
+    problem = problemOf(p, e);
   } catch (const FatalError& e) {
     code = e.code;
   } catch (const WindowClosed&) {
     code = errc::kDeviceIoError;
   }
-  return {Kept::Where::Lost, code, {}};
+  return {Kept::Where::Lost, code, {}, problem};
 }
 
 // AUTOSAVE, else the rescue.
 Kept keepDrawing(Program& p) {
   const Kept kept = saveAutosave(p);
   if (kept.where != Kept::Where::Lost) return kept;
-  return rescueDrawing(p, kept.code);
+  return rescueDrawing(p, kept);
 }
 
 // The host asked for the drawing to be safe now, the program going on (a
@@ -166,8 +179,8 @@ void keepDrawingAndGoOn(Program& p) {
   m.drive.insert(disk);
   p.outlineShown = outlineShown;
   if (kept.where == Kept::Where::Lost) {
-    m.host.logEvent(m.clock.now, "autosave-failed " + std::to_string(kept.code) + " " +
-                                     autosaveFailure(kept.code));
+    m.host.logEvent(m.clock.now,
+                    "autosave-failed " + std::to_string(kept.code) + " " + autosaveFailure(kept));
   }
 }
 
@@ -215,6 +228,7 @@ std::vector<std::string> keptLines(const Machine& m, const Kept& kept) {
   };
   // What went wrong, in the child's language, as the report's error line.
   const auto why = [&] {
+    if (!kept.problem.empty()) return std::string(tr(m, kept.problem));
     return kept.code == errc::kPathFileAccess ? std::string(tr(m, "a folder is in its place"))
                                               : errorMessage(m, kept.code);
   };

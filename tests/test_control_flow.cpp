@@ -603,6 +603,43 @@ TEST(Rescue, WhenAutosaveCannotBeWrittenTheDrawingIsKeptElsewhereAndSaidWhere) {
   }
 }
 
+// A link or a file where the history folder belongs, and an earlier
+// AUTOSAVE to keep there: the drawing is rescued, and every report names
+// what is wrong (not "a folder is in its place").
+TEST(Rescue, AHistoryFolderThatIsNoneIsNamedForWhatItIs) {
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> plant;
+    std::string why;
+    std::vector<std::string> rows;  // the screen's, from row 9
+  } cases[] = {
+      {"a link",
+       [](const auto& history) { std::filesystem::create_symlink("/tmp", history); },
+       "the history folder .history is a link",
+       {"as AUTOSAVE: the history folder", ".history is a link."}},
+      {"a file",
+       [](const auto& history) { writeTextFile(history, ""); },
+       "the history folder .history is a file",
+       {"as AUTOSAVE: the history folder", ".history is a file."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BrokenDisk disk{c.what, errc::kPathFileAccess, "", [&](ProgramRun& run, Machine&) {
+                            writeTextFile(run.autosave(), "the earlier AUTOSAVE");
+                            c.plant(run.autosave().parent_path() / std::string(kHistoryFolder));
+                          }};
+    const EndedRun r = endWith(EndBy::Close, &disk);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(r.rescued.empty());
+    EXPECT_NE(r.log.find(" autosave-failed 75 " + c.why + "\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.stderrText.find("(error 75: " + c.why + "); it is kept in "), std::string::npos)
+        << r.stderrText;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_TRUE(showsText(r.screen, 9 + static_cast<int>(i), 2, c.rows[i])) << c.rows[i];
+    }
+  }
+}
+
 // The real program, stopped by a real SIGTERM, with a folder where AUTOSAVE
 // belongs: the drawing goes to the state folder the environment names.
 TEST(Rescue, TheProgramStoppedBySigtermKeepsTheDrawingInTheStateFolder) {

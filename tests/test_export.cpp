@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -153,6 +154,146 @@ TEST(Export, WhatIsPlantedInTheFolderNeitherLeadsOutNorStopsTheRest) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left,
             (std::vector<std::string>{".CAT.png", ".OWL.png", "CAT.png", "DOG.png", "OWL.png"}));
+}
+
+// Every file a parent would look for that the export leaves out is named
+// with the reason, on standard error and in the summary, and the export
+// ends with status 1; the program's own files and other endings are no
+// such file.
+TEST(Export, EverySkippedFileIsNamedWithItsReason) {
+  TempDir data, out, elsewhere;
+  const std::vector<std::uint8_t> picture = screenImageFile(bands());
+  const std::string bytes(picture.begin(), picture.end());
+  writeTextFile(elsewhere / "PIC", bytes);
+  writeTextFile(elsewhere / "MKO", "a making-of elsewhere");
+  for (const char* name : {"CAT", "DOG", "my cat", "TOOLONGNAME", "dog"}) {
+    writeTextFile(data / name, bytes);
+  }
+  std::filesystem::create_symlink(elsewhere / "PIC", data / "LINKED");
+  std::filesystem::create_symlink(elsewhere / "MKO", data / "CAT.MKO");
+  ASSERT_EQ(::mkfifo((data / "PIPE").c_str(), 0644), 0);
+  std::filesystem::create_directories(data / "OLD");
+  // Not looked for as pictures: other endings, PNG copies, hidden files.
+  writeTextFile(data / "notes.txt", "a parent's notes");
+  writeTextFile(data / "SET1.STM", "A\n");
+  std::filesystem::create_symlink(elsewhere / "PIC", data / "DOG.png");
+  writeTextFile(data / ".cw-autosave-lock", "");
+
+  const ProcessResult r =
+      runBinary({"--export", out.path().string(), "--data-disk", data.path().string()});
+  EXPECT_EQ(r.exitCode, 1);
+  const struct {
+    const char* name;
+    std::string why;
+  } skipped[] = {
+      {"CAT.MKO", "a link, which the program never follows; CAT is exported without its making-of"},
+      {"LINKED", "a link, which the program never follows"},
+      {"OLD", "a folder, not a file"},
+      {"PIPE", "not a plain file (a FIFO, a device or a socket)"},
+      {"TOOLONGNAME", "its name is no title (1 to 8 letters or digits, no blank)"},
+      {"dog", "another file has the same title DOG in other letters"},
+      {"my cat", "its name is no title (1 to 8 letters or digits, no blank)"},
+  };
+  std::string listed;
+  for (const auto& c : skipped) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(r.standardError.find(std::string("crayonwhirligig: ") + c.name +
+                                   ": skipped: " + c.why + "\n"),
+              std::string::npos)
+        << r.standardError;
+    listed += std::string(listed.empty() ? "; skipped: " : ", ") + c.name + " (" + c.why + ")";
+  }
+  EXPECT_NE(
+      r.standardOutput.find("pictures: 2 exported (0 with its making-of as a GIF)" + listed + "\n"),
+      std::string::npos)
+      << r.standardOutput;
+  for (const char* name : {"notes.txt", "SET1.STM", "DOG.png", ".cw-autosave-lock"}) {
+    EXPECT_EQ(r.standardError.find(name), std::string::npos) << name;
+  }
+  EXPECT_TRUE(readPng(out / "CAT.png"));
+  EXPECT_TRUE(readPng(out / "DOG.png"));
+
+  // Nothing left out: status 0, and the summary says what was exported.
+  for (const char* name : {"CAT.MKO", "LINKED", "PIPE", "my cat", "TOOLONGNAME", "dog"}) {
+    std::filesystem::remove(data / name);
+  }
+  std::filesystem::remove(data / "OLD");
+  const ProcessResult clean =
+      runBinary({"--export", out.path().string(), "--data-disk", data.path().string()});
+  EXPECT_EQ(clean.exitCode, 0) << clean.standardError;
+  EXPECT_EQ(clean.standardError, "");
+  EXPECT_NE(clean.standardOutput.find("pictures: 2 exported (0 with its making-of as a GIF)\n"),
+            std::string::npos)
+      << clean.standardOutput;
+}
+
+// The same for the history: what is neither a kept drawing nor beside
+// one, a kept drawing's making-of that is a link, and a history folder
+// that is none.
+TEST(Export, EveryFileSkippedInTheHistoryIsNamedWithItsReason) {
+  TempDir data, out, elsewhere;
+  const std::filesystem::path history = data / std::string(kHistoryFolder);
+  std::filesystem::create_directories(history);
+  const std::vector<std::uint8_t> picture = screenImageFile(bands());
+  const std::string kept = historyName("AUTOSAVE", 1'796'000'000);
+  writeTextFile(history / kept, std::string(picture.begin(), picture.end()));
+  writeTextFile(elsewhere / "MKO", "a making-of elsewhere");
+  std::filesystem::create_symlink(elsewhere / "MKO", history / (kept + ".MKO"));
+  const std::string fifo = historyName("AUTOSAVE", 1'796'100'000);
+  ASSERT_EQ(::mkfifo((history / fifo).c_str(), 0644), 0);
+  const std::string folder = historyName("CAT", 1'796'200'000);
+  std::filesystem::create_directories(history / folder);
+  writeTextFile(history / "README", "not a drawing");
+
+  const std::vector<std::string> args{"--export", out.path().string(), "--data-disk",
+                                      data.path().string(), "--export-history"};
+  const ProcessResult r = runBinary(args);
+  EXPECT_EQ(r.exitCode, 1);
+  const struct {
+    std::string name, why;
+  } skipped[] = {
+      {kept + ".MKO",
+       "a link, which the program never follows; " + kept + " is exported without its making-of"},
+      {fifo, "not a plain file (a FIFO, a device or a socket)"},
+      {folder, "a folder, not a file"},
+      {"README", "its name is none the history gives a drawing"},
+  };
+  for (const auto& c : skipped) {
+    SCOPED_TRACE(c.name);
+    const std::string said = c.name + ": skipped: " + c.why + "\n";
+    EXPECT_NE(r.standardError.find(said), std::string::npos) << r.standardError;
+    EXPECT_NE(r.standardOutput.find(c.name + " (" + c.why + ")"), std::string::npos)
+        << r.standardOutput;
+  }
+  EXPECT_NE(r.standardOutput.find("history: 1 exported"), std::string::npos) << r.standardOutput;
+  EXPECT_TRUE(readPng(out / "history" / (kept + ".png")));
+
+  // A link or a file in the history folder's place; the link leads to a
+  // folder that holds a drawing of a history name.
+  writeTextFile(elsewhere / kept, std::string(picture.begin(), picture.end()));
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    std::filesystem::remove_all(history);
+    if (link) {
+      std::filesystem::create_symlink(elsewhere.path(), history);
+    } else {
+      writeTextFile(history, "");
+    }
+    TempDir oddOut;
+    const ProcessResult odd = runBinary({"--export", oddOut.path().string(), "--data-disk",
+                                         data.path().string(), "--export-history"});
+    EXPECT_EQ(odd.exitCode, 1);
+    const std::string why =
+        std::string("the history folder .history is ") + (link ? "a link" : "a file");
+    EXPECT_NE(odd.standardError.find(".history: skipped: " + why + "\n"), std::string::npos)
+        << odd.standardError;
+    EXPECT_NE(odd.standardOutput.find("history: 0 exported (0 with its making-of as a GIF); "
+                                      "skipped: .history (" +
+                                      why + ")\n"),
+              std::string::npos)
+        << odd.standardOutput;
+    EXPECT_FALSE(std::filesystem::exists(oddOut / "history")) << "nothing read through it";
+  }
 }
 
 // Only what the header describes is read, as when the program loads it;

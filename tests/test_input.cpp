@@ -411,6 +411,32 @@ TEST(TouchGestures, TheFirstFingerSteers) {
   EXPECT_TRUE(touch.steers(second));
 }
 
+// A second finger (or a palm) that lands while the first draws, and lifts
+// again, leaves the stroke alone: only the steering finger's lift ends it.
+TEST(TouchGestures, OnlyTheSteeringFingerLiftingEndsTheStroke) {
+  const struct {
+    const char* what;
+    std::uint32_t secondDown, secondUp;
+  } cases[] = {
+      {"a second finger lifting first", 300, 400},
+      {"a palm laid on at once after the press", 100, 700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TouchGestures touch;
+    const FingerId first{1, 1}, second{1, 2};
+    touch.fingerDown(first, 0);
+    touch.tick(TouchGestures::kSecondFingerMs);
+    EXPECT_EQ(touch.takeChanges(), (std::vector<ButtonChange>{{Button::Bottom, true}}));
+    touch.fingerDown(second, c.secondDown);
+    touch.fingerUp(second, c.secondUp);
+    EXPECT_TRUE(touch.takeChanges().empty()) << "the stroke goes on";
+    EXPECT_TRUE(touch.steers(first));
+    touch.fingerUp(first, 900);
+    EXPECT_EQ(touch.takeChanges(), (std::vector<ButtonChange>{{Button::Bottom, false}}));
+  }
+}
+
 // ---- the arrow keys ----------------------------------------------------------
 
 TEST(ArrowKeys, StepTheStarWhileTheProgramReadsKeysElseMoveTheStick) {
@@ -443,6 +469,27 @@ TEST(ArrowKeys, StepTheStarWhileTheProgramReadsKeysElseMoveTheStick) {
     arrows.advance(4000, stick);  // let go: it stays
     EXPECT_EQ(stick.reading().x, letGo.x);
   }
+}
+
+// Arrows held on the title or calibration screens after the mouse moved
+// go on from where the mouse left the star, not from where the arrows
+// last left it; while the arrows still steer, they go on from their own.
+TEST(ArrowKeys, HeldArrowsGoOnFromWhereTheMouseLeftTheStar) {
+  const int tap = static_cast<int>(KeyboardStick::distanceAfter(1000));
+  StickSources stick;
+  ArrowKeys arrows;
+  arrows.press(Arrow::Right, 0, stick);
+  arrows.release(Arrow::Right, 1000, stick);
+  EXPECT_EQ(stick.reading().x, kScreenWidth / 2 + tap);
+  arrows.press(Arrow::Down, 2000, stick);  // the arrows steer still: from their own place
+  arrows.release(Arrow::Down, 3000, stick);
+  EXPECT_EQ(stick.reading().x, kScreenWidth / 2 + tap);
+  EXPECT_EQ(stick.reading().y, kScreenHeight / 2 + tap);
+  stick.moved(kMouse, {20, 30});
+  arrows.press(Arrow::Right, 4000, stick);
+  arrows.release(Arrow::Right, 5000, stick);
+  EXPECT_EQ(stick.reading().x, 20 + tap);
+  EXPECT_EQ(stick.reading().y, 30);
 }
 
 TEST(ArrowKeys, APollLongAgoIsNoLongerReadingKeys) {

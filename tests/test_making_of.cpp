@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -339,8 +341,9 @@ TEST(MakingOfFile, AFileThatIsNotAWholeMakingOfIsRefused) {
   // The stream again after its end, as two files joined would be.
   std::vector<std::uint8_t> twice = good;
   twice.insert(twice.end(), good.begin() + 5, good.end());
-  // A frame whose run reaches past the screen: gap 16380, length 8.
-  std::vector<std::uint8_t> offScreen{100, 1, 0, 5, 0x9C, 0x80, 0x01, 8};
+  // A frame whose run reaches past the screen: gap 16380, length 8, and
+  // the eight bytes (so that only the screen's end stops it).
+  std::vector<std::uint8_t> offScreen{100, 1, 0, 12, 0x9C, 0x80, 0x01, 8};
   offScreen.resize(offScreen.size() + 8, 0xFF);
   const struct {
     const char* what;
@@ -374,6 +377,54 @@ TEST(MakingOfFile, AFileThatIsNotAWholeMakingOfIsRefused) {
       ADD_FAILURE() << "taken";
     } catch (const MakingOfError& e) {
       EXPECT_NE(e.why.find(c.why), std::string::npos) << e.why;
+    }
+  }
+}
+
+// The runs of changed bytes a making-of holds, each checked against the
+// screen's end before it is copied: a damaged or hostile file must not
+// write past it. The screen has room after it here, so that a run that
+// got through would show there instead of overwriting the test.
+TEST(MakingOfFile, ARunOfChangesMustEndOnTheScreen) {
+  // A gap and a length as the file numbers them, then the bytes.
+  const auto run = [](std::size_t gap, std::size_t length) {
+    std::vector<std::uint8_t> out;
+    for (const std::size_t n : {gap, length}) {
+      std::size_t v = n;
+      for (; v >= 0x80; v >>= 7) out.push_back(static_cast<std::uint8_t>(v | 0x80));
+      out.push_back(static_cast<std::uint8_t>(v));
+    }
+    out.resize(out.size() + length, 0xA5);
+    return out;
+  };
+  const auto joined = [](std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> changes;
+    bool taken;
+  } cases[] = {
+      {"a run that ends on the last byte", run(16380, 4), true},
+      {"the whole screen", run(0, kScreenBytes), true},
+      {"a run that ends a byte past", run(16380, 5), false},
+      {"a run far past the end", run(16000, 400), false},
+      {"a byte after a whole screen", joined(run(0, kScreenBytes), run(0, 1)), false},
+      {"a gap to the end, then a byte", run(kScreenBytes, 1), false},
+      {"a gap past the end", run(kScreenBytes + 1, 1), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct {
+      ScreenMemory screen{};
+      std::array<std::uint8_t, 1024> after{};
+    } memory;
+    EXPECT_EQ(applyChanges(memory.screen, c.changes), c.taken);
+    EXPECT_EQ(std::count(memory.after.begin(), memory.after.end(), 0), 1024)
+        << "written past the screen";
+    if (c.taken) {
+      EXPECT_EQ(memory.screen[kScreenBytes - 1], 0xA5);
     }
   }
 }
@@ -457,6 +508,32 @@ TEST(MakingOfGif, PausesAreCutAndTheDrawingPlaysInTenToTwentySeconds) {
     EXPECT_GE(total, 1000);
     EXPECT_LE(total, 2000);
   }
+}
+
+// A pause longer than a second plays as one second would, also when the
+// drawing is sped up to fit: a night between two sittings takes no more
+// of the animation than a second of hesitation.
+TEST(MakingOfGif, APauseLongerThanASecondPlaysAsASecond) {
+  std::vector<MakingOfFrame> frames;
+  for (std::int64_t i = 0; i <= 20; ++i) frames.push_back({i * 1000, {}});
+  const std::size_t night = frames.size();  // the first frame after it
+  for (std::int64_t i = 0; i <= 20; ++i) frames.push_back({40'000'000 + i * 1000, {}});
+  const std::vector<GifStep> steps = gifSteps(frames);
+  ASSERT_EQ(steps.size(), frames.size()) << "a step for each frame";
+  const int second = steps[night - 2].delayCs;  // the frames a second apart
+  const int longer = steps[night - 1].delayCs;  // the night before frame `night`
+  EXPECT_LT(second, 100) << "sped up to fit";
+  EXPECT_LE(std::abs(longer - second), 4) << "one tick of rounding at most";
+}
+
+// The GIF plays again and again: its loop extension says so (a count of 0).
+TEST(MakingOfGif, TheAnimationLoopsForEver) {
+  const std::vector<std::uint8_t> gif = makingOfGif(smallDrawing().frames, Colours{});
+  const std::string bytes(gif.begin(), gif.end());
+  const std::size_t at = bytes.find("NETSCAPE2.0");
+  ASSERT_NE(at, std::string::npos) << "no loop extension";
+  // A sub-block of 3 bytes: 1, the loop count (little-endian), then the end.
+  EXPECT_EQ(bytes.substr(at + 11, 5), std::string("\x03\x01\x00\x00\x00", 5));
 }
 
 // ---- Long drawings ----------------------------------------------------------

@@ -119,6 +119,33 @@ TEST(CommandLine, RefusesBadOptionsInItsOwnWords) {
   }
 }
 
+// Each number option with a range takes both its ends and refuses the
+// numbers just outside them.
+TEST(CommandLine, EveryNumberOptionTakesBothEndsOfItsRange) {
+  const struct {
+    const char* option;
+    int low, high;
+    int Options::*value;
+  } cases[] = {
+      {"--scale", 1, 16, &Options::scale},
+      {"--thumbnail", 1, 1600, &Options::thumbnail},
+      {"--export-palette", 0, 1, &Options::exportPalette},
+      {"--export-background", 0, 15, &Options::exportBackground},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    for (const int n : {c.low, c.high}) {
+      EXPECT_EQ(parseOptions({c.option, std::to_string(n)}, std::nullopt, std::nullopt).*c.value,
+                n);
+    }
+    for (const int n : {c.low - 1, c.high + 1}) {
+      EXPECT_THROW(parseOptions({c.option, std::to_string(n)}, std::nullopt, std::nullopt),
+                   UsageError)
+          << n;
+    }
+  }
+}
+
 // Decides whether an error that stops the program is also shown in a
 // message box: only a window run has no terminal to show it. Read from the
 // command line alone, so that it holds even when the rest is wrong.

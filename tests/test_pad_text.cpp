@@ -200,5 +200,21 @@ TEST(PadText, TextCoversItsCellsInColourThreeAndEscapeGivesTheStarBack) {
   EXPECT_TRUE(sameScreen(readDump(dir / "typed"), expected));
 }
 
+// The space bar types a blank cell, colour 0 over the drawing, and moves
+// on a cell as any character does: words stay apart, and a space can
+// clear a cell of the picture.
+TEST(PadText, TheSpaceBarTypesABlankCellAndMovesOn) {
+  const auto r = runOnTestDisk(calibrated() + pickColour(1) + toolAt(kFill, 100, 100) + click() +
+                               flip() + toolAt(kText, 80, 80) + click() +
+                               "key \" a  b\"\nkey <Esc>\nwait 300\n" + flip());
+  ASSERT_TRUE(r.program);
+  const ScreenMemory expected = drawn([](Machine& m) {
+    fillBox(m, 0, 0, 319, 199, 1);
+    setTextPosition(m, 11, 11);
+    printText(m, " a  b ");
+  });
+  EXPECT_TRUE(sameScreen(padOf(r), expected));
+}
+
 }  // namespace
 }  // namespace cw

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -455,6 +457,10 @@ TEST(PrinterChoice, TheAutoPrintsFolderIsBesideTheDataDisk) {
             std::filesystem::path("/home/ann/Pictures/Crayonwhirligig prints"));
 }
 
+// A time limit for a command that answers: however busy the machine, it
+// answers well within this, so that only the answer decides a test.
+constexpr std::chrono::milliseconds kNoMachineIsThatSlow{120'000};
+
 // Fake `lp` and `lpstat` first on PATH: each writes its arguments, one a
 // line, into the folder and keeps a copy of the file it was given.
 class FakeLpTest : public ::testing::Test {
@@ -501,7 +507,7 @@ TEST_F(FakeLpTest, LpGetsThePageWithAnArgumentListAndTheFileIsRemovedAfter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
-    LpPrinter printer(c.destination);
+    LpPrinter printer(c.destination, kNoMachineIsThatSlow);
     EXPECT_EQ(printer.print(smallPage()), c.where);
     std::vector<std::string> args = lpArguments();
     ASSERT_EQ(args.size(), c.before.size() + 1);
@@ -519,19 +525,30 @@ TEST_F(FakeLpTest, LpGetsThePageWithAnArgumentListAndTheFileIsRemovedAfter) {
 TEST_F(FakeLpTest, ALpThatFailsOrIsMissingIsAFailureForTheChild) {
   fakeLp(1, "lp: The printer or class does not exist.");
   try {
-    LpPrinter("Nowhere").print(smallPage());
+    LpPrinter("Nowhere", kNoMachineIsThatSlow).print(smallPage());
     ADD_FAILURE() << "printed";
   } catch (const PrintFailure& f) {
     EXPECT_EQ(f.forChild, "Printer trouble,");
     EXPECT_EQ(f.detail, "lp exited with status 1: lp: The printer or class does not exist.");
   }
   setenv("PATH", bin.path().string().c_str(), 1);
-  std::filesystem::remove(bin / "lp");
-  try {
-    LpPrinter().print(smallPage());
-    ADD_FAILURE() << "printed";
-  } catch (const PrintFailure& f) {
-    EXPECT_EQ(f.forChild, "No printer here,");
+  // No lp at all, and one that is no program (it cannot be run).
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present ? "not a program" : "missing");
+    std::filesystem::remove(bin / "lp");
+    if (present) {
+      writeTextFile(bin / "lp", std::string("\x7F"
+                                            "ELF but no more",
+                                            16));
+      ::chmod((bin / "lp").c_str(), 0755);
+    }
+    try {
+      LpPrinter().print(smallPage());
+      ADD_FAILURE() << "printed";
+    } catch (const PrintFailure& f) {
+      EXPECT_EQ(f.forChild, "No printer here,");
+      EXPECT_TRUE(f.detail.starts_with("cannot run lp: ")) << f.detail;
+    }
   }
 }
 
@@ -550,37 +567,59 @@ TEST_F(FakeLpTest, TheDefaultPrinterIsWhatLpstatNames) {
     std::filesystem::remove(bin / "lpstat");
     if (!c.script.empty()) fake("lpstat", c.script);
     if (c.script.empty()) setenv("PATH", bin.path().string().c_str(), 1);
-    EXPECT_EQ(systemDefaultPrinter(), c.printer);
+    EXPECT_EQ(systemDefaultPrinter(kNoMachineIsThatSlow), c.printer);
   }
 }
 
-// The whole program: --printer lp:DEST reaches lp, and the log says so.
+// The whole program: lp:DEST from the option or the settings file reaches
+// lp as it is, and standard error and the log say so, a name that would
+// move the terminal or split the log's line escaped.
 TEST_F(FakeLpTest, TheBinaryPrintsThroughLpWhenToldTo) {
   fakeLp(0);
-  TempDir data, work;
-  const std::string script =
-      shelltest::calibrated() +
-      shelltest::stickAt(shelltest::cellPickX(10), shelltest::cellPickY(10)) +
-      "wait 50\nclick bottom\nwait 3000\n"
-      "key 1\nwait 500\nkey 1\nwait 500\nkey <Enter>\nwait 3000\n"
-      "key 3\nwait 3000\n";
-  writeTextFile(work / "print.script", script);
-  BinaryRun run;
-  run.workingDir = work.path();
-  run.environment = {{"PATH", bin.path().string() + ":" + oldPath}};
-  const ProcessResult r =
-      runBinary({"--script", "print.script", "--data-disk", data.path().string(), "--printer",
-                 "lp:Office", "--log", "log.txt"},
-                run);
-  EXPECT_EQ(r.exitCode, 0) << r.standardError;
-  EXPECT_NE(r.standardError.find("prints go to the printer Office"), std::string::npos)
-      << r.standardError;
-  const std::vector<std::uint8_t> log = readFileBytes(work / "log.txt");
-  EXPECT_NE(std::string(log.begin(), log.end()).find(" print lp:Office\n"), std::string::npos);
-  const std::vector<std::string> args = lpArguments();
-  ASSERT_FALSE(args.empty());
-  EXPECT_EQ(args[0], "-d");
-  EXPECT_EQ(args[1], "Office");
+  const struct {
+    const char* name;
+    std::string printer;
+    bool fromSettings;
+    std::string shown;  // on standard error and in the log
+  } cases[] = {
+      {"a plain name", "Office", false, "Office"},
+      {"a title-setting escape sequence", "Class\033]0;X\007", true, "Class\\x1B]0;X\\x07"},
+      {"a line end", "Two\nLines", false, "Two\\nLines"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir data, work;
+    const std::string script =
+        shelltest::calibrated() +
+        shelltest::stickAt(shelltest::cellPickX(10), shelltest::cellPickY(10)) +
+        "wait 50\nclick bottom\nwait 3000\n"
+        "key 1\nwait 500\nkey 1\nwait 500\nkey <Enter>\nwait 3000\n"
+        "key 3\nwait 3000\n";
+    writeTextFile(work / "print.script", script);
+    writeTextFile(work / "settings", "printer = lp:" + c.printer + "\n");
+    BinaryRun run;
+    run.workingDir = work.path();
+    run.environment = {{"PATH", bin.path().string() + ":" + oldPath}};
+    std::vector<std::string> args = {"--script",           "print.script", "--data-disk",
+                                     data.path().string(), "--log",        "log.txt"};
+    if (c.fromSettings) {
+      args.insert(args.end(), {"--settings", "settings"});
+    } else {
+      args.insert(args.end(), {"--printer", "lp:" + c.printer});
+    }
+    const ProcessResult r = runBinary(args, run);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    EXPECT_NE(r.standardError.find("prints go to the printer " + c.shown + "\n"), std::string::npos)
+        << r.standardError;
+    EXPECT_EQ(r.standardError.find('\033'), std::string::npos);
+    const std::vector<std::uint8_t> log = readFileBytes(work / "log.txt");
+    const std::string logText(log.begin(), log.end());
+    EXPECT_NE(logText.find(" print lp:" + c.shown + "\n"), std::string::npos) << logText;
+    EXPECT_EQ(logText.find('\033'), std::string::npos);
+    const std::vector<std::uint8_t> given = readFileBytes(bin / "lp.args");
+    EXPECT_TRUE(std::string(given.begin(), given.end()).starts_with("-d\n" + c.printer + "\n"))
+        << "lp gets the name as it is";
+  }
 }
 
 // Whether the process is still there to do anything (a zombie is not).
@@ -601,24 +640,25 @@ std::vector<std::string> pidsIn(const std::filesystem::path& file) {
   return pids;
 }
 
-// Every process named in the file is gone, allowing the system a moment
-// to take them off.
-::testing::AssertionResult allEnded(const std::filesystem::path& file) {
+// Every process named in the file is gone, allowing the system the time
+// it takes to take them off (however busy the machine, well under this
+// and under the fakes' own 600 s).
+::testing::AssertionResult allEnded(const std::filesystem::path& file, std::size_t count = 2) {
   const std::vector<std::string> pids = pidsIn(file);
-  if (pids.size() != 2) return ::testing::AssertionFailure() << pids.size() << " pids written";
-  for (int tries = 0; tries < 100; ++tries) {
+  if (pids.size() != count) return ::testing::AssertionFailure() << pids.size() << " pids written";
+  for (int tries = 0; tries < 3000; ++tries) {
     bool any = false;
     for (const std::string& pid : pids) any = any || stillRunning(pid);
     if (!any) return ::testing::AssertionSuccess();
     ::usleep(10'000);
   }
-  return ::testing::AssertionFailure() << "still running: " << pids[0] << " or " << pids[1];
+  return ::testing::AssertionFailure() << "still running: " << pids[0] << " or " << pids.back();
 }
 
 // A command that starts a helper of its own (as lp may start a filter),
 // writes both pids, then does what `then` says.
 std::string withHelper(const std::filesystem::path& pids, const std::string& then) {
-  return "sleep 60 &\necho $$ $! > \"" + pids.string() + ".part\"\nmv \"" + pids.string() +
+  return "sleep 600 &\necho $$ $! > \"" + pids.string() + ".part\"\nmv \"" + pids.string() +
          ".part\" \"" + pids.string() + "\"\n" + then;
 }
 
@@ -630,8 +670,8 @@ TEST_F(FakeLpTest, ACommandGivenUpOnEndsWithEverythingItStarted) {
     WhileWaiting whileWaiting;
     bool timedOut;
   } cases[] = {
-      {"it outlives its time", "sleep 60\n", {}, true},
-      {"the wait is ended from outside (the window closed)", "sleep 60\n",
+      {"it outlives its time", "sleep 600\n", {}, true},
+      {"the wait is ended from outside (the window closed)", "sleep 600\n",
        [this](std::chrono::nanoseconds) {
          if (std::filesystem::exists(bin / "pids")) throw Stop{};
        },
@@ -644,7 +684,10 @@ TEST_F(FakeLpTest, ACommandGivenUpOnEndsWithEverythingItStarted) {
     fake("slow", withHelper(bin / "pids", c.then));
     CommandResult result;
     try {
-      result = runCommand({"slow"}, std::chrono::milliseconds(500), {}, c.whileWaiting);
+      // Only the command that outlives its time meets the limit.
+      const std::chrono::milliseconds limit =
+          c.timedOut ? std::chrono::milliseconds(500) : kNoMachineIsThatSlow;
+      result = runCommand({"slow"}, limit, {}, c.whileWaiting);
       EXPECT_EQ(result.timedOut, c.timedOut);
       if (!c.timedOut) {
         EXPECT_EQ(result.exitStatus, 3);
@@ -657,7 +700,7 @@ TEST_F(FakeLpTest, ACommandGivenUpOnEndsWithEverythingItStarted) {
 }
 
 TEST_F(FakeLpTest, ALpThatDoesNotFinishIsGivenUpAndTheChildIsTold) {
-  fake("lp", withHelper(bin / "pids", "sleep 60\n"));
+  fake("lp", withHelper(bin / "pids", "sleep 600\n"));
   int looks = 0;
   try {
     LpPrinter("", std::chrono::milliseconds(300)).print(smallPage(), [&](std::chrono::nanoseconds) {
@@ -674,26 +717,31 @@ TEST_F(FakeLpTest, ALpThatDoesNotFinishIsGivenUpAndTheChildIsTold) {
 
 // `auto` asks lpstat as it is made, without waiting for it, and takes the
 // answer at the first print: a printer it names, or the prints folder when
-// there is none or lpstat says nothing in time.
+// there is none or lpstat says nothing in time. Only a hanging lpstat
+// meets its time limit; the others are given one that no machine reaches.
 TEST_F(FakeLpTest, AutoPrintsWhereLpstatSaysOrKeepsThePagesInTheFolder) {
   fakeLp(0);
+  constexpr std::chrono::milliseconds kNever = kNoMachineIsThatSlow, kShort{300};
+  // lpstat writes its pid and its parent's (which started it for us).
+  const std::string pids = "echo $$ $PPID > \"" + (bin / "pids").string() + "\"\n";
   const struct {
     const char* name;
     std::string lpstat;  // empty: none
     bool printer;
-    int printAfterMs = 0;  // after the printer was made
+    std::chrono::milliseconds limit;
+    bool printAfterItEnded = false;  // and after the limit
   } cases[] = {
       {"a default printer named long before the print",
-       "echo 'system default destination: Office'\n", true, 1700},
+       pids + "echo 'system default destination: Office'\n", true, kShort, true},
       // It answers only once the printer has been made: were lpstat waited
-      // for then, it would have run out of time.
+      // for then, it would wait for ever.
       {"a default printer",
        "while [ ! -e \"" + (bin / "go").string() +
            "\" ]; do sleep 0.01; done\necho 'system default destination: Office'\n",
-       true},
-      {"no default", "echo 'no system default destination'\nexit 1\n", false},
-      {"an lpstat that hangs", withHelper(bin / "pids", "sleep 60\n"), false},
-      {"no lpstat", "", false},
+       true, kNever},
+      {"no default", "echo 'no system default destination'\nexit 1\n", false, kNever},
+      {"an lpstat that hangs", withHelper(bin / "pids", "sleep 600\n"), false, kShort},
+      {"no lpstat", "", false, kNever},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -704,18 +752,115 @@ TEST_F(FakeLpTest, AutoPrintsWhereLpstatSaysOrKeepsThePagesInTheFolder) {
     TempDir prints;
     std::string where;
     {
-      AutoPrinter printer(prints.path(), std::chrono::milliseconds(1500));
+      AutoPrinter printer(prints.path(), c.limit);
       writeTextFile(bin / "go", "");
       EXPECT_EQ(printer.folderForLater(), "") << "not known before the first print";
-      std::this_thread::sleep_for(std::chrono::milliseconds(c.printAfterMs));
+      if (c.printAfterItEnded) {
+        for (int tries = 0; tries < 6000 && !std::filesystem::exists(bin / "pids"); ++tries) {
+          ::usleep(10'000);
+        }
+        ASSERT_TRUE(allEnded(bin / "pids"));
+        std::this_thread::sleep_for(c.limit);
+      }
       where = printer.print(smallPage(), [](std::chrono::nanoseconds) {});
       EXPECT_EQ(printer.folderForLater(), c.printer ? "" : prints.path().string());
     }
     EXPECT_EQ(where, c.printer ? "lp" : (prints / "print-0001.png").string());
-    if (c.lpstat.find("pids") != std::string::npos) {
+    if (c.lpstat.find("sleep 600") != std::string::npos) {
       EXPECT_TRUE(allEnded(bin / "pids"));
     }
   }
+}
+
+// lpstat's time is counted from the start, when it was asked: a first
+// print that comes after that time does not wait for it at all.
+TEST_F(FakeLpTest, AutoDoesNotWaitAtAPrintAfterLpstatsTimeRanOut) {
+  fake("lpstat", withHelper(bin / "pids", "sleep 600\n"));
+  constexpr std::chrono::milliseconds kLimit{300};
+  TempDir prints;
+  AutoPrinter printer(prints.path(), kLimit);
+  std::this_thread::sleep_for(kLimit);
+  int looks = 0;
+  EXPECT_EQ(printer.print(smallPage(), [&](std::chrono::nanoseconds) { ++looks; }),
+            (prints / "print-0001.png").string());
+  EXPECT_EQ(looks, 0) << "the print waited for lpstat";
+  EXPECT_TRUE(allEnded(bin / "pids"));
+}
+
+// Page files in the temporary folder: those a killed run left are
+// removed, the one a running print holds and anything else stay.
+TEST(LpPages, AStartRemovesOnlyThePagesNoPrintHolds) {
+  TempDir tmp;
+  const auto page = [&](const char* name) { return tmp / name; };
+  writeTextFile(page("crayonwhirligig-page-a1b2c3.png"), "left by a killed run");
+  writeTextFile(page("crayonwhirligig-page-held01.png"), "being printed");
+  writeTextFile(page("crayonwhirligig-page-notes.txt"), "not a page");
+  writeTextFile(page("holiday.png"), "a parent's");
+  std::filesystem::create_symlink(page("holiday.png"), page("crayonwhirligig-page-link01.png"));
+  const int held = ::open(page("crayonwhirligig-page-held01.png").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+  removePagesLeftBehind(tmp.path());
+  ::close(held);
+  const struct {
+    const char* name;
+    bool stays;
+  } cases[] = {{"crayonwhirligig-page-a1b2c3.png", false},
+               {"crayonwhirligig-page-held01.png", true},
+               {"crayonwhirligig-page-notes.txt", true},
+               {"holiday.png", true},
+               {"crayonwhirligig-page-link01.png", true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::filesystem::is_symlink(page(c.name)) || std::filesystem::exists(page(c.name)),
+              c.stays)
+        << c.name;
+  }
+}
+
+// The program killed while lp hangs (the power cut, a kill -9): lp and
+// what it started end with it, and the page it was given, left in the
+// temporary folder, is gone after the next start.
+TEST_F(FakeLpTest, AKilledProgramLeavesNoLpRunningAndItsPageGoesAtTheNextStart) {
+  fake("lp", withHelper(bin / "pids", "sleep 600\n"));
+  TempDir data, work, tmp;
+  const std::string print =
+      shelltest::calibrated() +
+      shelltest::stickAt(shelltest::cellPickX(10), shelltest::cellPickY(10)) +
+      "wait 50\nclick bottom\nwait 3000\nkey 1\nwait 500\nkey 1\nwait 500\nkey <Enter>\n"
+      "wait 60000\n";
+  writeTextFile(work / "print.script", print);
+  writeTextFile(work / "quit.script", "wait 100\n");
+  BinaryRun run;
+  run.workingDir = work.path();
+  run.environment = {{"PATH", bin.path().string() + ":" + oldPath},
+                     {"TMPDIR", tmp.path().string()}};
+  run.signal = SIGKILL;
+  run.signalWhen = [&](const ProcessResult&) { return std::filesystem::exists(bin / "pids"); };
+  const std::vector<std::string> disk = {"--data-disk", data.path().string(), "--printer", "lp"};
+  std::vector<std::string> args = {"--script", "print.script"};
+  args.insert(args.end(), disk.begin(), disk.end());
+  const ProcessResult killed = runBinary(args, run);
+  ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.standardError;
+  EXPECT_TRUE(allEnded(bin / "pids"));
+  const auto pages = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) {
+      names.push_back(e.path().filename().string());
+    }
+    return names;
+  };
+  ASSERT_EQ(pages().size(), 1u) << "the page the killed run gave lp";
+  EXPECT_TRUE(pages()[0].starts_with("crayonwhirligig-page-")) << pages()[0];
+
+  run.signal = 0;
+  args = {"--script", "quit.script"};
+  args.insert(args.end(), disk.begin(), disk.end());
+  const ProcessResult next = runBinary(args, run);
+  EXPECT_EQ(next.exitCode, 0) << next.standardError;
+  EXPECT_TRUE(pages().empty());
 }
 
 }  // namespace

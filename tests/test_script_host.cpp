@@ -328,7 +328,10 @@ TEST(ScriptHost, LogsOneLinePerEventInVirtualMilliseconds) {
   HostRun r("");
   r.host.logEvent(ms(1234.9), "beep");
   r.host.logEvent(ms(2000), "fatal 53 File not found\n(loading MAIN.PIC)");
-  EXPECT_EQ(r.log.str(), "1234 beep\n2000 fatal 53 File not found (loading MAIN.PIC)\n");
+  r.host.logEvent(ms(2001), "print lp:Class\033]0;X\007");  // a name from outside, escaped
+  EXPECT_EQ(r.log.str(),
+            "1234 beep\n2000 fatal 53 File not found\\n(loading MAIN.PIC)\n"
+            "2001 print lp:Class\\x1B]0;X\\x07\n");
 }
 
 // ---- Colours and PNG --------------------------------------------------------

@@ -288,7 +288,9 @@ const std::map<std::string, int>& places() {
     // Where the drawing went as the program ended: wrapped to the report's
     // 38 columns, so a line only has to fit two of them.
     at(76, {"The drawing is kept as AUTOSAVE.", "The drawing could not be kept", "as AUTOSAVE: ",
-            "It is kept in", "nor anywhere else. It is lost.", "a folder is in its place"});
+            "It is kept in", "nor anywhere else. It is lost.", "a folder is in its place",
+            "the history folder .history is a link", "the history folder .history is a file",
+            "the history folder .history is not a folder"});
     // The program disk's drawings: a menu cell's label, the words under the
     // stamps, colours and paper, the file menu's choices (to the box's
     // edge), the clear question's words, the title's line; in big letters

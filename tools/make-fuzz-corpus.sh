@@ -55,4 +55,18 @@ cp "$scratch/data/AUTOSAVE.MKO" "$corpus/fuzz_making_of/house.mko"
 printf '\144\003\000\000\310\001\004\005\002\377\377\144\003\007\001\125' >"$corpus/fuzz_making_of/frames"
 # Pauses whose played times once rounded to more than a second's steps.
 echo 'ZLkAAAAAAAAAAAAAAAAAAAAAAAAAAAAIAAAAAAAgAAAAAAAAAAAAAAAAACMAAAAAAAAAAAAAAAAAAAAAAAQAAAAAAAAAAIAAAABfAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAACAAAAAAA/wAAAAAAAAAAAAA=' | base64 -d >"$corpus/fuzz_making_of/uneven-pauses"
+# Runs of changed bytes at the screen's end (16384 bytes), with the bytes
+# there to copy, so that only the check that a run fits the screen stops
+# them: one that ends on the last byte, one a byte past, one far past, and
+# a byte after a whole screen. One frame each: spacing 100, one frame at
+# time 0, then its changes (their length, then gap, length and bytes).
+seed_run() {  # NAME, the frame's numbers in octal escapes, the bytes to copy
+  { printf '\144\001\000%b' "$2"; head -c "$3" /dev/zero | tr '\0' '\245'; } \
+    >"$corpus/fuzz_making_of/$1"
+}
+seed_run run-to-the-last-byte '\204\003\200\175\200\003' 384
+seed_run run-a-byte-past '\205\003\200\175\201\003' 385
+seed_run run-far-past '\224\003\200\175\220\003' 400
+{ printf '\144\001\000\207\200\001\000\200\200\001'; head -c 16384 /dev/zero | tr '\0' '\245'
+  printf '\000\001\245'; } >"$corpus/fuzz_making_of/run-after-a-whole-screen"
 echo "make-fuzz-corpus: wrote $(find "$corpus" -type f | wc -l) seeds into $corpus"

@@ -2,7 +2,8 @@
 #include "platform/catalogue.hpp"
 
 #include <fcntl.h>
-#include <stdlib.h>  // mkstemps
+#include <stdlib.h>  // mkostemps
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 
 #include "module/printers/run_command.hpp"
 #include "platform/file_writes.hpp"
+#include "platform/outside_text.hpp"
 #include "platform/png.hpp"
 
 namespace cw {
@@ -75,13 +77,67 @@ void writeNewFile(int fd, const std::filesystem::path& path, std::span<const std
   }
 }
 
-// A page file for lp to read, removed when the print is done.
+constexpr std::string_view kPagePrefix = "crayonwhirligig-page-";
+
+// A write lock on the whole file, held by the open file (not the process)
+// where the system has such locks.
+bool lockWhole(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  if (errno != EINVAL) return false;
+#endif
+  return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+bool stillNamed(int fd, const std::string& path) {
+  struct stat open {
+  }, named{};
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// A page file for lp to read, removed when the print is done. It stays
+// open and locked while lp may read it: a page nobody holds is one that a
+// killed run left, which the next start removes.
 struct PageFile {
   std::string path;
+  int fd = -1;
+  PageFile() = default;
+  PageFile(const PageFile&) = delete;
+  PageFile& operator=(const PageFile&) = delete;
   ~PageFile() {
-    if (!path.empty()) ::unlink(path.c_str());
+    if (!path.empty()) ::unlink(path.c_str());  // while still locked
+    if (fd >= 0) ::close(fd);
   }
 };
+
+// Makes the page file in the folder, locked; a start that cleaned the
+// folder between its making and its lock has taken it (and removes it),
+// and another is made. Where the folder has no locks the page goes
+// unlocked: a start during the print may then take it from lp.
+void makePageFile(PageFile& page, const std::filesystem::path& folder) {
+  for (;;) {
+    std::string pattern = (folder / (std::string(kPagePrefix) + "XXXXXX.png")).string();
+    const int fd = ::mkostemps(pattern.data(), static_cast<int>(kPrintSuffix.size()), O_CLOEXEC);
+    if (fd < 0) failToKeep(errno, pattern);
+    const bool taken = !lockWhole(fd) && (errno == EAGAIN || errno == EACCES);
+    if (!taken && stillNamed(fd, pattern)) {
+      page.path = pattern;
+      page.fd = fd;
+      return;
+    }
+    ::close(fd);
+  }
+}
+
+std::filesystem::path pageFolder() {
+  std::error_code noTemp;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(noTemp);
+  return noTemp ? std::filesystem::path("/tmp") : folder;
+}
 
 }  // namespace
 
@@ -131,14 +187,9 @@ std::vector<std::string> LpPrinter::arguments(const std::string& destination,
 
 std::string LpPrinter::print(const PageImage& image, const WhileWaiting& whileWaiting) {
   PageFile page;
-  std::error_code noTemp;
-  std::filesystem::path folder = std::filesystem::temp_directory_path(noTemp);
-  if (noTemp) folder = "/tmp";
-  std::string pattern = (folder / "crayonwhirligig-page-XXXXXX.png").string();
-  const int fd = ::mkstemps(pattern.data(), static_cast<int>(kPrintSuffix.size()));
-  if (fd < 0) failToKeep(errno, pattern);
-  page.path = pattern;
-  writeNewFile(fd, pattern, pagePng(image));
+  makePageFile(page, pageFolder());
+  const std::vector<std::uint8_t> png = pagePng(image);
+  if (!writeWhole(page.fd, png) || ::fsync(page.fd) != 0) failToKeep(errno, page.path);
 
   const std::string where = destination_.empty() ? "lp" : "lp:" + destination_;
   const CommandResult run =
@@ -177,8 +228,8 @@ std::optional<std::string> defaultPrinterIn(const std::string& lpstatOutput) {
   return name;
 }
 
-std::optional<std::string> systemDefaultPrinter() {
-  const CommandResult run = runCommand(kLpstatArguments, kDefaultPrinterLimit, kLpstatEnvironment);
+std::optional<std::string> systemDefaultPrinter(std::chrono::milliseconds limit) {
+  const CommandResult run = runCommand(kLpstatArguments, limit, kLpstatEnvironment);
   if (!run.succeeded()) return std::nullopt;
   return defaultPrinterIn(run.output);
 }
@@ -193,12 +244,12 @@ void AutoPrinter::choose(const WhileWaiting& whileWaiting) {
   const std::optional<std::string> printer =
       run.succeeded() ? defaultPrinterIn(run.output) : std::nullopt;
   if (printer) {
-    std::cerr << "crayonwhirligig: prints go to the printer " << *printer << '\n';
+    std::cerr << "crayonwhirligig: prints go to the printer " << printable(*printer) << '\n';
     chosen_ = std::make_unique<LpPrinter>();
   } else {
     std::cerr << "crayonwhirligig: "
               << (run.timedOut ? "lpstat did not answer" : "no default printer")
-              << "; prints are kept in " << printsFolder_.string() << '\n';
+              << "; prints are kept in " << printable(printsFolder_.string()) << '\n';
     chosen_ = std::make_unique<FilePrinter>(printsFolder_);
   }
   lpstat_.reset();
@@ -213,6 +264,25 @@ std::string AutoPrinter::folderForLater() const {
   return chosen_ ? chosen_->folderForLater() : std::string();
 }
 
+void removePagesLeftBehind(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(kPagePrefix) || !name.ends_with(kPrintSuffix)) continue;
+    const std::string path = it->path().string();
+    // O_NOFOLLOW, O_NONBLOCK: a link or a FIFO of that name is not ours.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && lockWhole(fd) &&
+        stillNamed(fd, path)) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+}
+
 std::filesystem::path printsFolderBeside(const std::filesystem::path& dataDisk) {
   const std::filesystem::path disk = dataDisk.lexically_normal();
   const std::filesystem::path folder = disk.has_filename() ? disk : disk.parent_path();
@@ -221,16 +291,17 @@ std::filesystem::path printsFolderBeside(const std::filesystem::path& dataDisk) 
 
 std::unique_ptr<PrinterBackend> makePrinter(const PrinterChoice& choice,
                                             const std::filesystem::path& dataDisk) {
+  removePagesLeftBehind(pageFolder());
   if (choice.kind == PrinterChoice::Kind::Auto) {
     return std::make_unique<AutoPrinter>(printsFolderBeside(dataDisk));
   }
   const PrinterChoice& chosen = choice;
   if (chosen.kind == PrinterChoice::Kind::Lp) {
     std::cerr << "crayonwhirligig: prints go to the printer "
-              << (chosen.argument.empty() ? "lp's default" : chosen.argument) << '\n';
+              << (chosen.argument.empty() ? "lp's default" : printable(chosen.argument)) << '\n';
     return std::make_unique<LpPrinter>(chosen.argument);
   }
-  std::cerr << "crayonwhirligig: prints are kept in " << chosen.argument << '\n';
+  std::cerr << "crayonwhirligig: prints are kept in " << printable(chosen.argument) << '\n';
   return std::make_unique<FilePrinter>(chosen.argument);
 }
 

@@ -50,10 +50,11 @@ class LpPrinter final : public PrinterBackend {
   std::chrono::milliseconds timeout_;
 };
 
-// The system's default printer as `lpstat -d` names it; nullopt when there
-// is none, no lpstat, or no answer within kDefaultPrinterLimit.
-std::optional<std::string> systemDefaultPrinter();
 constexpr std::chrono::seconds kDefaultPrinterLimit{3};
+// The system's default printer as `lpstat -d` names it; nullopt when there
+// is none, no lpstat, or no answer within the limit.
+std::optional<std::string> systemDefaultPrinter(
+    std::chrono::milliseconds limit = kDefaultPrinterLimit);
 // The printer named in what `lpstat -d` said in the C locale.
 std::optional<std::string> defaultPrinterIn(const std::string& lpstatOutput);
 
@@ -81,6 +82,12 @@ class AutoPrinter final : public PrinterBackend {
 // Where `auto` keeps its prints when there is no printer: a folder beside
 // the data disk, named after it ("Crayonwhirligig" -> "Crayonwhirligig prints").
 std::filesystem::path printsFolderBeside(const std::filesystem::path& dataDisk);
+
+// Removes from the folder (the temporary one, where `lp` is given its
+// pages) the page files of this user that no running print holds: those
+// a run that was killed while it printed left behind. makePrinter does
+// this at every start.
+void removePagesLeftBehind(const std::filesystem::path& folder);
 
 // The backend a choice names. Says on standard error where the prints will
 // go (`auto`: once it knows, at the first print).

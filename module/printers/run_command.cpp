@@ -3,13 +3,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 extern char** environ;
@@ -44,35 +51,141 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return out;
 }
 
-// The spawn's settings: a process group of its own (pgid = its pid), no
-// blocked signals, and SIGPIPE at its default whatever we ignore.
-struct SpawnSettings {
-  posix_spawn_file_actions_t actions{};
-  posix_spawnattr_t attributes{};
-  SpawnSettings(int outputFd) {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(
-        &attributes,
-        static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
+// What the keeper needs to start the command, all made before the fork:
+// between fork and exec only async-signal-safe calls may be made.
+struct Launch {
+  const char* program = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  int output = -1;  // the write end of the output pipe
+  int life = -1;    // the read end of a pipe the program alone can write to
+  int report = -1;  // where an exec that failed writes its errno
 };
+
+// Closes every descriptor from `from` on but the given ones (sorted): the
+// keeper lives on its own and must hold nothing of the program's open,
+// least of all the write end of another command's life pipe.
+void closeAllBut(int from, std::array<int, 3> kept) {
+  std::sort(kept.begin(), kept.end());
+  for (const int fd : kept) {
+    if (fd > from) ::close_range(static_cast<unsigned>(from), static_cast<unsigned>(fd - 1), 0);
+    from = std::max(from, fd + 1);
+  }
+  ::close_range(static_cast<unsigned>(from), ~0u, 0);
+}
+
+void reportErrno(int fd) {
+  const int error = errno;
+  [[maybe_unused]] const ssize_t written = ::write(fd, &error, sizeof error);
+}
+
+// The command itself: parent-death signal first, so that it ends with its
+// keeper however that ends (checked once more, the keeper may have died
+// before the signal was set).
+[[noreturn]] void startCommand(const Launch& l, pid_t keeper) {
+#ifdef __linux__
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != keeper) ::_exit(127);
+#else
+  (void)keeper;
+#endif
+  ::close(l.life);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(l.output, 1) < 0 || ::dup2(l.output, 2) < 0) {
+    reportErrno(l.report);
+    ::_exit(127);
+  }
+  ::signal(SIGPIPE, SIG_DFL);  // whatever the program ignores
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(l.program, l.argv, l.envp);
+  reportErrno(l.report);
+  ::_exit(127);
+}
+
+// Ends the way the command ended, so that the program sees its status.
+[[noreturn]] void endAs(int status) {
+  if (WIFSIGNALED(status)) {
+    const rlimit noCore{0, 0};  // the command's crash is no core of ours
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(WTERMSIG(status), SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::kill(::getpid(), WTERMSIG(status));
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+}
+
+// The keeper: leader of the command's process group, it waits for the
+// command and for the program. Should the program end first, however it
+// ends (a SIGKILL too), its end of the life pipe closes and the keeper
+// ends the whole group, helpers of the command included: nothing of a
+// print outlives the program.
+[[noreturn]] void keep(const Launch& l) {
+  ::setpgid(0, 0);
+  closeAllBut(3, {l.output, l.life, l.report});
+  // Nor the program's standard streams: whoever reads them sees their end
+  // when the program ends.
+  if (const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC); null >= 0) {
+    for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+  }
+  const pid_t keeper = ::getpid();
+  const pid_t command = ::fork();
+  if (command == 0) startCommand(l, keeper);
+  if (command < 0) {
+    reportErrno(l.report);
+    ::_exit(127);
+  }
+  ::close(l.output);
+  ::close(l.report);
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, command, 0));
+  for (;;) {
+    int status = 0;
+    if (::waitpid(command, &status, WNOHANG) == command) endAs(status);
+    std::array<pollfd, 2> looks{{{l.life, POLLIN, 0}, {ended, POLLIN, 0}}};
+    // Without a pidfd (an old kernel) the command's end is looked for often.
+    const int got = ::poll(looks.data(), ended >= 0 ? 2 : 1, ended >= 0 ? -1 : 10);
+    if (got > 0 && looks[0].revents != 0) ::kill(0, SIGKILL);  // the program is gone
+  }
+}
+
+// The program's `PATH` lookup of `name`, done before the fork; empty when
+// there is no such program.
+std::string programOnPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+  for (;;) {
+    const std::size_t colon = folders.find(':');
+    std::string folder(folders.substr(0, colon));
+    if (folder.empty()) folder = ".";
+    const std::string candidate = folder + "/" + name;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    if (colon == std::string_view::npos) return {};
+    folders.remove_prefix(colon + 1);
+  }
+}
+
+// The errno an exec that failed wrote, once the exec is done either way
+// (the pipe closes as it succeeds); 0 when it succeeded.
+int execError(int report) {
+  int error = 0;
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n = ::read(report, reinterpret_cast<char*>(&error) + got, sizeof error - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got == sizeof error) break;
+  }
+  return got == sizeof error ? error : 0;
+}
 
 int statusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
 
@@ -81,31 +194,52 @@ int statusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitSt
 RunningCommand::RunningCommand(const std::vector<std::string>& arguments,
                                const std::vector<std::string>& environment) {
   if (arguments.empty()) return;
+  const std::string program = programOnPath(arguments[0]);
+  if (program.empty()) {
+    result_.startError = ENOENT;
+    return;
+  }
   std::vector<std::string> args = arguments;
   std::vector<std::string> env = childEnvironment(environment);
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
-
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
+  int output[2], life[2], report[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) {
     result_.startError = errno;
     return;
   }
-  pid_t pid = 0;
-  int spawned = 0;
-  {
-    SpawnSettings settings(fds[1]);
-    spawned = ::posix_spawnp(&pid, argv[0], &settings.actions, &settings.attributes, argv.data(),
-                             envp.data());
-  }
-  ::close(fds[1]);
-  if (spawned != 0) {
-    ::close(fds[0]);
-    result_.startError = spawned;
+  const bool lifePipe = ::pipe2(life, O_CLOEXEC) == 0;
+  if (!lifePipe || ::pipe2(report, O_CLOEXEC) != 0) {
+    result_.startError = errno;
+    for (const int fd : {output[0], output[1]}) ::close(fd);
+    if (lifePipe) {
+      for (const int fd : {life[0], life[1]}) ::close(fd);
+    }
     return;
   }
-  ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-  output_ = fds[0];
+  const Launch launch{program.c_str(), argv.data(), envp.data(), output[1], life[0], report[1]};
+  const pid_t pid = ::fork();
+  if (pid == 0) keep(launch);
+  const int forkError = errno;
+  if (pid > 0) ::setpgid(pid, pid);  // as the keeper does: at once, for a giveUp that comes early
+  ::close(output[1]);
+  ::close(life[0]);
+  ::close(report[1]);
+  const int error = pid < 0 ? forkError : execError(report[0]);
+  ::close(report[0]);
+  if (error != 0) {
+    if (pid > 0) {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    ::close(output[0]);
+    ::close(life[1]);
+    result_.startError = error;
+    return;
+  }
+  ::fcntl(output[0], F_SETFL, ::fcntl(output[0], F_GETFL) | O_NONBLOCK);
+  output_ = output[0];
+  life_ = life[1];
   pid_ = pid;
   result_.started = true;
   startedAt_ = std::chrono::steady_clock::now();
@@ -114,6 +248,7 @@ RunningCommand::RunningCommand(const std::vector<std::string>& arguments,
 RunningCommand::~RunningCommand() {
   if (running()) giveUp();
   if (output_ >= 0) ::close(output_);
+  if (life_ >= 0) ::close(life_);
 }
 
 // Takes what waits in the pipe, after waiting at most `waitMs` for it;
@@ -143,8 +278,9 @@ void RunningCommand::readOutput(int waitMs) {
 
 // While the command is not yet reaped its process group cannot belong to
 // anyone else, so the group is ended before the command is waited for.
-// The command itself is killed too, should its group be gone (it left it
-// for a session of its own), so that the wait for it always ends.
+// The keeper is killed too, should its group be gone, so that the wait
+// for it always ends; a command that left the group for a session of its
+// own ends with the keeper by its parent-death signal.
 void RunningCommand::endGroup() {
   ::kill(-pid_, SIGKILL);
   ::kill(pid_, SIGKILL);

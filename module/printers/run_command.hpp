@@ -4,7 +4,9 @@
 // name, a printer's name) can become a command. Each is started in a
 // process group of its own, so that a program that is given up on is
 // ended together with whatever it started (a print filter, a helper that
-// talks to the print server). Called by the printer backends.
+// talks to the print server). The group's leader is a small keeper
+// process that ends the group as soon as this program ends, even killed:
+// nothing of a print outlives the program. Called by the printer backends.
 
 #include <sys/types.h>
 
@@ -56,6 +58,7 @@ class RunningCommand {
   CommandResult result_;
   pid_t pid_ = -1;
   int output_ = -1;  // the read end of its standard output and error
+  int life_ = -1;    // closed as the program ends: the keeper then ends the group
   bool ended_ = false;
   std::chrono::steady_clock::time_point startedAt_ = std::chrono::steady_clock::now();
 };

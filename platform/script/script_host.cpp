@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "platform/files.hpp"
+#include "platform/outside_text.hpp"
 #include "platform/png.hpp"
 
 namespace cw {
@@ -65,12 +66,9 @@ std::string ScriptHost::pollKey(VirtualNs now) {
 }
 
 void ScriptHost::logEvent(VirtualNs now, const std::string& event) {
-  // One event a line, whatever a message holds.
-  std::string line = event;
-  for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  log_ << now / 1'000'000 << ' ' << line << '\n' << std::flush;
+  // One event a line, whatever a message holds: a name from outside (a
+  // printer's, a file's) may bring line ends and escape sequences.
+  log_ << now / 1'000'000 << ' ' << printable(event) << '\n' << std::flush;
 }
 
 void ScriptHost::closeOnSignals() {

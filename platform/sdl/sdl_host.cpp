@@ -32,6 +32,7 @@
 #include "platform/input/stick_first.hpp"
 #include "platform/input/stick_sources.hpp"
 #include "platform/input/touch_gestures.hpp"
+#include "platform/outside_text.hpp"
 #include "platform/palette.hpp"
 #include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/key_map.hpp"
@@ -323,7 +324,8 @@ SdlHost::~SdlHost() {
     recorder_->endedAfter(lastCall_);
     recordFile_.close();
     if (!recordFile_) {
-      std::cerr << "crayonwhirligig: the recording " << recordPath_ << " is incomplete\n";
+      std::cerr << "crayonwhirligig: the recording " << printable(recordPath_)
+                << " is incomplete\n";
     }
   }
   if (frameStats_) reportFrameStats(true);
@@ -853,12 +855,8 @@ void SdlHost::say(VirtualNs now, const std::string& language, const std::string&
 
 void SdlHost::logEvent(VirtualNs now, const std::string& event) {
   if (eventLog_ == nullptr) return;
-  // One event a line, as the script host writes them.
-  std::string line = event;
-  for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  *eventLog_ << now / 1'000'000 << ' ' << line << '\n' << std::flush;
+  // One event a line, escaped as the script host writes them.
+  *eventLog_ << now / 1'000'000 << ' ' << printable(event) << '\n' << std::flush;
 }
 
 void SdlHost::showInTitle(const std::string& words) {

@@ -16,6 +16,7 @@
 #include "platform/input/stick_first.hpp"
 #include "platform/input/stick_sources.hpp"
 #include "platform/input/touch_gestures.hpp"
+#include "platform/outside_text.hpp"
 #include "platform/palette.hpp"
 #include "platform/script/script_host.hpp"
 #include "platform/web/web_input.hpp"
@@ -452,9 +453,7 @@ void WebHost::say(VirtualNs, const std::string& language, const std::string& wor
 
 void WebHost::logEvent(VirtualNs now, const std::string& event) {
   if (replay_) replay_->logEvent(now, event);
-  std::string line = std::to_string(now / 1'000'000) + ' ' + event;
-  std::replace(line.begin(), line.end(), '\n', ' ');
-  std::replace(line.begin(), line.end(), '\r', ' ');
+  const std::string line = std::to_string(now / 1'000'000) + ' ' + printable(event);
   cw_js_event(line.c_str());
   // A picture saved on the data disk is in the page's memory only until
   // the browser has it: the program goes on once it is kept, or hears

@@ -12,6 +12,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "platform/outside_text.hpp"
 #include "storage/export/replace_file.hpp"
 
 namespace cw {
@@ -134,13 +135,13 @@ int writeThumbnail(int size, const std::filesystem::path& in, const std::filesys
   try {
     screen = readPictureFile(in);
   } catch (const std::runtime_error& e) {
-    err << "crayonwhirligig: " << e.what() << '\n';
+    err << "crayonwhirligig: " << printable(e.what()) << '\n';
     return 1;
   }
   // Written in place: the file manager gives a fresh name and moves the
   // finished thumbnail into its cache itself.
   if (!writePng(out, thumbnailOf(screen, kPictureColours, size), kSquarePixels)) {
-    err << "crayonwhirligig: cannot write the thumbnail " << out.string() << '\n';
+    err << "crayonwhirligig: cannot write the thumbnail " << printable(out.string()) << '\n';
     return 1;
   }
   return 0;

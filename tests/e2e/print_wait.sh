@@ -71,9 +71,11 @@ any_running() {
   done
   return 1
 }
+# The system takes killed processes off at once; the long bound is for a
+# busy machine (the fakes' helpers sleep far longer).
 expect_ended() {
   [ -f "$work/$1.pids" ] || fail "$1 was never started"
-  for _ in $(seq 50); do any_running "$work/$1.pids" || return 0; sleep 0.02; done
+  for _ in $(seq 1500); do any_running "$work/$1.pids" || return 0; sleep 0.02; done
   fail "$2: $1 or its helper is still running ($(cat "$work/$1.pids"))"
 }
 
