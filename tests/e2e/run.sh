@@ -239,7 +239,9 @@ repeat_key() { for _ in $(seq "$2"); do echo "key <$1>"; done; }
   fail "the script host could not run the keyboard session (see $work/kb-ref.log)"
 
 log=$work/kb-live.log
-"$program" --data-disk kb-live-data --record kb-session.script --log kb-events.log \
+# Read aloud on: what is said goes to the event log with its virtual time,
+# and the replay must say the same at the same times.
+"$program" --data-disk kb-live-data --record kb-session.script --log kb-events.log --speak \
   --scale "$window_scale" 2>"$log" &
 pid=$!
 trap stop EXIT
@@ -281,8 +283,13 @@ diff -r -x '*.MKO' kb-ref-data kb-live-data >/dev/null ||
 grep -Eq '^[0-9]+ save .*AUTOSAVE$' kb-events.log ||
   fail "--log FILE did not get the window's event log (see $work/kb-events.log)"
 sed 's|^quit$|png kb-replay-last.png\nquit|' kb-session.script >kb-replay.script
-"$program" --script kb-replay.script --data-disk kb-replay-data >kb-replay.log 2>&1 ||
+"$program" --script kb-replay.script --data-disk kb-replay-data --speak \
+  --log kb-replay-events.log >kb-replay.log 2>&1 ||
   fail "the recorded keyboard session does not replay (see $work/kb-replay.log)"
+grep -q ' say en "Move joystick to upper left corner' kb-events.log ||
+  fail "the window said nothing of the calibration screen (see $work/kb-events.log)"
+diff <(grep ' say ' kb-events.log) <(grep ' say ' kb-replay-events.log) >/dev/null ||
+  fail "the replay says other words or at other times than the window did"
 [ "$(differing_pixels ref/kb-line.png kb-replay-last.png)" = "0" ] ||
   fail "the replayed keyboard session ends on another screen than the window showed"
 diff -r kb-live-data kb-replay-data >/dev/null ||
