@@ -54,15 +54,27 @@ constexpr std::array<char32_t, 48> kCodePageFrom128 = {
     0xEE, 0xEC, 0xC4, 0xC5, 0xC9, 0xE6,   0xC6,   0xF4,  0xF6, 0xF2, 0xFB, 0xF9,
     0xFF, 0xD6, 0xDC, 0xA2, 0xA3, 0xA5,   0x20A7, 0x192, 0xE1, 0xED, 0xF3, 0xFA,
     0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0x2310, 0xAC,   0xBD,  0xBC, 0xA1, 0xAB, 0xBB};
-constexpr char32_t kSharpS = 0xDF;
-constexpr unsigned char kSharpSCode = 225;
+// Letters the code page has further on, at their codes there, and the
+// Portuguese ones with tilde it lacks, where code page 850 has them.
+struct FurtherLetter {
+  char32_t c;
+  unsigned char code;
+};
+constexpr FurtherLetter kFurtherLetters[] = {
+    {0xDF, 225},  // sharp s
+    {0xE3, 198},  // a with tilde
+    {0xC3, 199},  // A with tilde
+    {0xF5, 228},  // o with tilde
+};
 
 char codePageByte(char32_t c) {
   if (c < 0x80) return static_cast<char>(c);
   for (std::size_t i = 0; i < kCodePageFrom128.size(); ++i) {
     if (kCodePageFrom128[i] == c) return static_cast<char>(128 + i);
   }
-  if (c == kSharpS) return static_cast<char>(kSharpSCode);
+  for (const FurtherLetter& letter : kFurtherLetters) {
+    if (letter.c == c) return static_cast<char>(letter.code);
+  }
   if (c == 0xA0) return ' ';                    // no-break space
   if (c == 0x2018 || c == 0x2019) return '\'';  // typographic apostrophes
   return '?';

@@ -30,7 +30,8 @@ struct Catalogue {
 std::optional<Catalogue> readMoCatalogue(std::string_view bytes);
 
 // UTF-8 to the screen font's code page: the code page's letters become its
-// bytes, plain ASCII stays, anything else (and broken UTF-8) becomes '?'.
+// bytes (and a, A and o with tilde, which it lacks, code page 850's), plain
+// ASCII stays, anything else (and broken UTF-8) becomes '?'.
 std::string utf8ToCodePage437(std::string_view utf8);
 
 // The catalogues built into the program, one per language (from po/*.po).

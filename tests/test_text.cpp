@@ -103,6 +103,28 @@ TEST_F(TextScreen, TheFontGivesEveryPrintableCharacterItsOwnGlyph) {
   EXPECT_NE(cellBytes(m.screen, 1, 1), paper);
 }
 
+// The accented letters the font draws in the upper half look like no
+// other letter: an accent lost in a squashed capital would show one letter
+// for two (o and O with a tilde, say).
+TEST_F(TextScreen, TheUpperHalfsLettersEachHaveTheirOwnGlyph) {
+  printAt(1, 1, "\x01");
+  const CellBytes marker = cellBytes(m.screen, 1, 1);
+  std::map<CellBytes, int> seen;
+  for (const auto& [glyph, c] : glyphBook()) seen.emplace(glyph, c);
+  for (int code = 128; code < 256; ++code) {
+    printAt(1, 1, std::string(1, static_cast<char>(code)));
+    const CellBytes glyph = cellBytes(m.screen, 1, 1);
+    if (glyph == marker) continue;
+    const auto [first, isNew] = seen.emplace(glyph, code);
+    EXPECT_TRUE(isNew) << "code " << code << " looks like code " << first->second;
+  }
+  // The Portuguese letters with tilde, where code page 850 has them.
+  for (const int code : {198, 199, 228}) {
+    printAt(1, 1, std::string(1, static_cast<char>(code)));
+    EXPECT_NE(cellBytes(m.screen, 1, 1), marker) << code;
+  }
+}
+
 TEST_F(TextScreen, ACharacterCoversItsWholeCellInColours3And0AndNothingElse) {
   m.screen.fill(0x55);  // colour 1 everywhere
   printAt(12, 20, "A");

@@ -20,6 +20,7 @@
 #include "tests/scenario.hpp"
 #include "tests/shell_fixture.hpp"
 #include "tests/test_pad_fixture.hpp"
+#include "tools/disk_files.hpp"
 
 namespace cw {
 namespace {
@@ -124,12 +125,16 @@ TEST(MoCatalogue, TurnsUtf8IntoTheFontsCodePage) {
       {"gro\xc3\x9f", "gro\xe1"},              // groß
       {"\xc2\xbfQu\xc3\xa9?", "\xa8Qu\x82?"},  // ¿Qué?
       {"\xc3\x84\xc3\x96\xc3\x9c\xc3\x91\xc3\x89\xc3\x87", "\x8e\x99\x9a\xa5\x90\x80"},
-      {"\xc2\xab \xc2\xbb", "\xae \xaf"},  // « »
-      {"l\xe2\x80\x99image", "l'image"},   // typographic '
-      {"a\xc2\xa0?", "a ?"},               // no-break space
-      {"\xc3\x80 \xe2\x82\xac", "? ?"},    // À and €: none
-      {"\xc3", "?"},                       // cut short
-      {"\xc3(", "?("},                     // broken
+      {"p\xc3\xa5 \xc3\x85 pu\xc3\xb2 s\xc3\xac", "p\x86 \x8f pu\x95 s\x8d"},  // på Å può sì
+      // The tilde letters code page 437 lacks, where code page 850 has them.
+      {"n\xc3\xa3o N\xc3\x83O p\xc3\xb5", "n\xc6o N\xc7O p\xe4"},  // não NÃO põ
+      {"\xc3\x95", "?"},                                           // Õ: none
+      {"\xc2\xab \xc2\xbb", "\xae \xaf"},                          // « »
+      {"l\xe2\x80\x99image", "l'image"},                           // typographic '
+      {"a\xc2\xa0?", "a ?"},                                       // no-break space
+      {"\xc3\x80 \xe2\x82\xac", "? ?"},                            // À and €: none
+      {"\xc3", "?"},                                               // cut short
+      {"\xc3(", "?("},                                             // broken
       {"\xff", "?"},
       {"\xf0\x9f\x99\x82!", "?!"},  // an emoji
   };
@@ -390,10 +395,14 @@ TEST(Catalogues, EveryTextFitsWhereTheEnglishStands) {
   }
 }
 
-// The big letters have A to Z, "?", "!" and the Spanish opening question
-// mark (data/letters.txt); a translation of a big text may use no others.
+// The big letters are those of data/letters.txt (A to Z, "?", "!", the
+// Spanish opening question mark, Portuguese A with tilde) and the blank; a
+// translation of a big text may use no others.
 TEST(Catalogues, BigTextsUseOnlyTheBigLetters) {
-  const std::string bigLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ?! \xa8";
+  const DataSources data(std::filesystem::path(CW_SOURCE_DIR) / "data");
+  std::string bigLetters = " ";
+  for (const auto& [letter, grid] : data.font().letters) bigLetters += letter;
+  ASSERT_NE(bigLetters.find('Z'), std::string::npos);
   for (const Catalogue& c : everyCatalogue()) {
     for (const char* big : {"FILES", "CLEAR THE PAD?", "YES", "NO"}) {
       const std::string& text = c.texts.at(big);
