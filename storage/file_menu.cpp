@@ -134,7 +134,8 @@ bool titleCanHold(char c) {
 void enterTitle(Program& p) {
   Machine& m = p.machine;
   eraseMessageArea(m);
-  printLine(m, tr(m, "Type title and press <ENTER>."));
+  const std::string_view instruction = tr(m, "Type title and press <ENTER>.");
+  printLine(m, instruction);
   // The blanks to fill in follow the question, however long it is.
   printAt(m, kTitleRow, kTitleColumn,
           std::string(tr(m, "Your picture title?")) + " " + std::string(kMaxTitle, '_'));
@@ -147,8 +148,9 @@ void enterTitle(Program& p) {
     p.titleCancelled = false;
     p.pictureTitle.clear();
   }
+  // The instruction goes, however long its translation is.
   setTextPosition(m, kMessageRow, kMessageColumn);
-  printLine(m, blanks(29));
+  printLine(m, blanks(static_cast<int>(instruction.size())));
 }
 
 void loadPicture(Program& p) {

@@ -187,6 +187,18 @@ TEST_F(FileMenuTest, TitleEntryTakesDigitsLettersAndSignsFromZeroUpAndBeepsAtThe
   }
 }
 
+// A translation of the instruction may run to the message area's end
+// (column 39): it goes as wholly as the English, leaving nothing for the
+// disk prompt that follows to stand beside.
+TEST_F(FileMenuTest, TheInstructionGoesWholeInAnyLanguage) {
+  const std::string longest = "Write the name, then press <Enter>";
+  ASSERT_EQ(longest.size(), 34u);
+  m->messages.texts["Type title and press <ENTER>."] = longest;
+  ASSERT_TRUE(run(enterTitle, {"CAT", "<Enter>"}));
+  EXPECT_TRUE(showsText(atKey(0), 22, 6, longest));
+  EXPECT_TRUE(blankFrom(m->screen, 22, 1));
+}
+
 // Whatever a child can type into a title, the data disk can take as a name:
 // a picture saved under it is listed under it and loads again. From "0" up
 // the title holds exactly what the disk takes; below "0" nothing.
