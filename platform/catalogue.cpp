@@ -67,7 +67,7 @@ constexpr FurtherLetter kFurtherLetters[] = {
     {0xF5, 228},  // o with tilde
 };
 
-char codePageByte(char32_t c) {
+char codePageByte(char32_t c, char missing) {
   if (c < 0x80) return static_cast<char>(c);
   for (std::size_t i = 0; i < kCodePageFrom128.size(); ++i) {
     if (kCodePageFrom128[i] == c) return static_cast<char>(128 + i);
@@ -77,7 +77,7 @@ char codePageByte(char32_t c) {
   }
   if (c == 0xA0) return ' ';                    // no-break space
   if (c == 0x2018 || c == 0x2019) return '\'';  // typographic apostrophes
-  return '?';
+  return missing;
 }
 
 // Splits "de_DE.UTF-8@euro" into the names gettext tries: "de_DE", "de".
@@ -108,7 +108,7 @@ std::string lowerCase(std::string_view text) {
 
 }  // namespace
 
-std::optional<Catalogue> readMoCatalogue(std::string_view bytes) {
+std::optional<std::map<std::string, std::string>> readMoTexts(std::string_view bytes) {
   MoReader mo{bytes};
   const auto magic = mo.word(0);
   if (!magic || (*magic != kMoMagic && *magic != kMoMagicSwapped)) return std::nullopt;
@@ -117,21 +117,30 @@ std::optional<Catalogue> readMoCatalogue(std::string_view bytes) {
   const auto ids = mo.word(12);
   const auto texts = mo.word(16);
   if (!count || !ids || !texts) return std::nullopt;
-  Catalogue catalogue;
+  std::map<std::string, std::string> found;
   for (std::uint32_t i = 0; i < *count; ++i) {
     const auto id = mo.string(*ids, i);
     const auto text = mo.string(*texts, i);
     if (!id || !text) return std::nullopt;
     if (id->empty() || text->empty()) continue;  // the header, or not translated
     // A plural entry holds its forms after NULs: the first form serves.
-    const std::string_view english = id->substr(0, id->find('\0'));
-    catalogue.texts.emplace(std::string(english),
-                            utf8ToCodePage437(text->substr(0, text->find('\0'))));
+    found.emplace(std::string(id->substr(0, id->find('\0'))),
+                  std::string(text->substr(0, text->find('\0'))));
+  }
+  return found;
+}
+
+std::optional<Catalogue> readMoCatalogue(std::string_view bytes) {
+  std::optional<std::map<std::string, std::string>> texts = readMoTexts(bytes);
+  if (!texts) return std::nullopt;
+  Catalogue catalogue;
+  for (const auto& [english, text] : *texts) {
+    catalogue.texts.emplace(english, utf8ToCodePage437(text));
   }
   return catalogue;
 }
 
-std::string utf8ToCodePage437(std::string_view utf8) {
+std::string utf8ToCodePage437(std::string_view utf8, char missing) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
@@ -142,7 +151,7 @@ std::string utf8ToCodePage437(std::string_view utf8) {
                        : (lead >> 3) == 30 ? 4
                                            : 0;
     if (length == 0 || utf8.size() - i < static_cast<std::size_t>(length)) {
-      out.push_back('?');
+      out.push_back(missing);
       ++i;
       continue;
     }
@@ -154,20 +163,44 @@ std::string utf8ToCodePage437(std::string_view utf8) {
       c = (c << 6) | (next & 0x3F);
     }
     if (broken) {
-      out.push_back('?');
+      out.push_back(missing);
       ++i;
       continue;
     }
-    out.push_back(codePageByte(c));
+    out.push_back(codePageByte(c, missing));
     i += static_cast<std::size_t>(length);
   }
   return out;
 }
 
-Catalogue chooseCatalogue(const std::vector<std::string>& wanted) {
+std::string codePage437ToUtf8(std::string_view text) {
+  std::string out;
+  for (const char byte : text) {
+    const auto b = static_cast<unsigned char>(byte);
+    char32_t c = b < 0x80 ? b : U'?';
+    if (b >= 0x80 && b < 0x80 + kCodePageFrom128.size()) c = kCodePageFrom128[b - 0x80];
+    for (const FurtherLetter& letter : kFurtherLetters) {
+      if (letter.code == b) c = letter.c;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+Catalogue chooseCatalogue(const std::vector<std::string>& wanted,
+                          const std::vector<BuiltInCatalogue>& from) {
   for (const std::string& language : wanted) {
     if (language == "en" || language.starts_with("en_") || isPlainLocale(language)) break;
-    for (const BuiltInCatalogue& built : builtInCatalogues()) {
+    for (const BuiltInCatalogue& built : from) {
       if (language != built.language) continue;
       if (std::optional<Catalogue> c = readMoCatalogue(built.moBytes)) {
         c->language = built.language;
@@ -220,8 +253,10 @@ std::string_view tr(const Machine& m, std::string_view context, std::string_view
 AnswerLetters answerLetters(const Machine& m) {
   // TRANSLATORS: the key that answers yes to "Try again (Y/N)?" and the
   // other yes/no questions; one letter.
+  // At most 1 column.
   const std::string yes = lowerCase(tr(m, "y"));
   // TRANSLATORS: the key that answers no; one letter.
+  // At most 1 column.
   const std::string no = lowerCase(tr(m, "n"));
   if (yes.size() != 1 || no.size() != 1 || yes == no) return {};
   return {yes.front(), no.front()};
