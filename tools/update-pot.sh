@@ -51,7 +51,7 @@ for draw in data/*.draw; do
       text = substr($0, RSTART, RLENGTH)
       rest = substr($0, RSTART + RLENGTH)
       if (rest ~ /^ verbatim/ || text !~ /[A-Za-z]/) next
-      hint = $1 == "big" ? "big letters, which have only A to Z, ?, !, the Spanish opening question mark and blanks" : "small letters"
+      hint = $1 == "big" ? "big letters, which have only A to Z, ?, !, the Spanish opening question mark, the Portuguese A with tilde and blanks" : "small letters"
       if (file ~ /menu[.]draw$/ && $1 == "label" && $2 == 35) hint = "a menu cell label"
       if (note != "") note = "#. " toupper(substr(note, 1, 1)) substr(note, 2) "\n"
       printf "#. TRANSLATORS: words of a drawn screen, in %s.\n%s#: %s\nmsgid %s\nmsgstr \"\"\n\n", hint, note, file, text
