@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -451,6 +452,38 @@ TEST(Catalogues, TheFontDrawsEveryLetterTheyUse) {
         EXPECT_NE(m.screen, undrawn.screen)
             << c.language << ": code " << static_cast<int>(static_cast<unsigned char>(letter))
             << " in \"" << text << "\"";
+      }
+    }
+  }
+}
+
+// The page's own keyboard types its keys into the program: three rows of
+// small letters, each one the font draws, as many to a row as the page
+// has room for.
+TEST(Catalogues, ThePagesKeyboardHasThreeRowsOfLettersTheFontDraws) {
+  NullHost host;
+  Machine undrawn(host);
+  printText(undrawn, "\x01");
+  const std::string key = std::string("web page") + '\x04' + "qwertyuiop asdfghjkl zxcvbnm";
+  for (const Catalogue& c : everyCatalogue()) {
+    const auto found = c.texts.find(key);
+    if (found == c.texts.end()) continue;  // the English keys
+    SCOPED_TRACE(c.language + ": \"" + found->second + "\"");
+    std::vector<std::string> rows;
+    for (std::istringstream in(found->second); in;) {
+      std::string row;
+      if (in >> row) rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    for (const std::string& row : rows) {
+      EXPECT_LE(row.size(), 11u) << row;
+      for (const char letter : row) {
+        // A letter the code page lacks came as '?'.
+        const auto code = static_cast<unsigned char>(letter);
+        EXPECT_TRUE(std::islower(code) || code >= 128) << row;
+        Machine m(host);
+        printText(m, std::string(1, letter));
+        EXPECT_NE(m.screen, undrawn.screen) << "code " << static_cast<int>(code);
       }
     }
   }
