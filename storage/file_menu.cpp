@@ -140,7 +140,7 @@ void enterTitle(Program& p) {
   printLine(m, instruction);
   // The blanks to fill in follow the question, however long it is.
   printAt(m, kTitleRow, kTitleColumn,
-          // TRANSLATORS: at most 26 columns.
+          // TRANSLATORS: at most 25 columns, the blanks to fill in after it.
           std::string(tr(m, "Your picture title?")) + " " + std::string(kMaxTitle, '_'));
   setTextPosition(m, kTitleRow, cursorColumn(m) - static_cast<int>(kMaxTitle));
   p.typedTitle.clear();
