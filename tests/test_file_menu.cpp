@@ -145,6 +145,19 @@ TEST_F(FileMenuTest, EnterFirstOrEscTouchesNoDisk) {
 
 // --- the title ----------------------------------------------------------------
 
+// On a French keyboard the number row types & é " ' ( ...: the menu takes
+// those keys as their digits, the title as what they type (which no title
+// holds: a beep each).
+TEST_F(FileMenuTest, OnAFrenchKeyboardTheNumberRowChoosesAndTypesItsOwnCharactersInATitle) {
+  keyboard.numberRow = "&\x82\"'(-\x8a_\x87\x85";
+  ASSERT_TRUE(run(showFileMenu, {"3", "<Esc>"}));
+  EXPECT_EQ(p->choiceNumber, 3);
+  keyboard.beeps = 0;
+  ASSERT_TRUE(run(enterTitle, {"A1B2", "<Enter>"}));
+  EXPECT_EQ(p->pictureTitle, "AB");
+  EXPECT_EQ(keyboard.beeps, 2);
+}
+
 TEST_F(FileMenuTest, TitleEntryTakesDigitsLettersAndSignsFromZeroUpAndBeepsAtTheRest) {
   const struct {
     const char* name;

@@ -15,6 +15,7 @@
 
 #include "module/printers/printers.hpp"
 #include "platform/catalogue.hpp"
+#include "platform/errors.hpp"
 #include "platform/machine.hpp"
 #include "platform/png.hpp"
 #include "platform/text.hpp"
@@ -486,6 +487,49 @@ TEST(Catalogues, ThePagesKeyboardHasThreeRowsOfLettersTheFontDraws) {
         EXPECT_NE(m.screen, undrawn.screen) << "code " << static_cast<int>(code);
       }
     }
+  }
+}
+
+// ---- The report when the program must stop -----------------------------------
+
+TEST(Report, NamesFillTheTextInTurnOrByNumber) {
+  const struct {
+    const char* text;
+    std::vector<std::string> names;
+    const char* filled;
+  } cases[] = {
+      {"loading %s from the disk", {"MENU.PIC"}, "loading MENU.PIC from the disk"},
+      {"%s by %s", {"4", "5"}, "4 by 5"},
+      {"%2$s par %1$s", {"4", "5"}, "5 par 4"},
+      {"%2$s, %s", {"a", "b", "c"}, "b, c"},
+      {"%s and %s", {"only"}, "only and %s"},  // a name too few: the mark stays
+      {"100%", {}, "100%"},
+      {"%s", {"50%s"}, "50%s"},  // a name is never filled in itself
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(fillIn(c.text, c.names), c.filled);
+  }
+}
+
+// What the program was doing is told in the child's language, with the
+// file's name in it; the log keeps the English; a fault of the program
+// itself is told in its own terms.
+TEST(Report, TheDetailIsInTheLanguageAndTheLogInEnglish) {
+  const FatalError loading = fatalError(53, N_("loading %s from the program disk"), {"MENU.PIC"});
+  const FatalError fault{errc::kIllegalCall, "tabTo(41)"};
+  NullHost host;
+  const Machine english(host);
+  EXPECT_EQ(loading.what, "loading MENU.PIC from the program disk");
+  EXPECT_EQ(shownDetail(english, loading), loading.what);
+  for (const Catalogue& c : everyCatalogue()) {
+    SCOPED_TRACE(c.language);
+    Machine m(host);
+    m.messages = c;
+    const std::string shown = shownDetail(m, loading);
+    EXPECT_EQ(shown, fillIn(c.texts.at("loading %s from the program disk"), {"MENU.PIC"}));
+    EXPECT_NE(shown.find("MENU.PIC"), std::string::npos);
+    EXPECT_EQ(shownDetail(m, fault), "tabTo(41)");
   }
 }
 

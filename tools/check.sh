@@ -65,6 +65,8 @@ if [ -x tests/e2e/run.sh ] || [ -f tests/e2e/run.sh ]; then
   bash tests/e2e/run.sh
   echo "== printing in a window with a print server that never answers"
   bash tests/e2e/print_wait.sh
+  echo "== typing in a window on a German and a French keyboard"
+  bash tests/e2e/keyboards.sh
 fi
 
 echo "== Debian package: built, listed, unpacked and run, lintian"
