@@ -16,7 +16,9 @@ namespace {
 
 // What the child reads while a printer takes its time, and after a page
 // went to the prints folder instead of a printer.
+// TRANSLATORS: at most 34 columns.
 constexpr const char* kPrinting = N_("Printing, please wait.");
+// TRANSLATORS: at most 34 columns.
 constexpr const char* kKeptForLater = N_("Picture kept to print later.");
 // The longest stretch of the virtual clock one look at a printer may
 // stand for: a machine that stalled does not make the clock leap.
@@ -43,6 +45,7 @@ void tellTheChild(Machine& m, MessageRow& row, const PrintFailure& failure) {
   std::cerr << "crayonwhirligig: the picture was not printed: " << printable(failure.detail)
             << '\n';
   m.host.logEvent(m.clock.now, "print-failed " + failure.detail);
+  // TRANSLATORS: at most 34 columns.
   say(m, row, std::string(tr(m, failure.forChild)) + std::string(tr(m, " press any key.")));
   while (pollKey(m).empty()) {
   }
@@ -59,6 +62,15 @@ void keepAnswering(Machine& m, MessageRow& row, std::chrono::nanoseconds passed)
 
 // The pad stays on the screen a moment, as while a printer ran; the
 // window is answered meanwhile.
+// The window title's words, in UTF-8 as a title is.
+std::string printsFolderNote(const Machine& m, const std::string& folder) {
+  // TRANSLATORS: the window's title after the program's name (no width
+  // limit); %s is the folder the prints are kept in.
+  std::string note = codePage437ToUtf8(tr(m, "prints are kept in %s"));
+  const std::size_t at = note.find("%s");
+  return at == std::string::npos ? note : note.replace(at, 2, folder);
+}
+
 void holdThePage(Machine& m) {
   const VirtualNs until = m.clock.now + cost::kPrintPage;
   while (m.clock.now < until) readJoystick(m);
@@ -69,6 +81,7 @@ void holdThePage(Machine& m) {
 void printScreen(Machine& m, std::span<const std::uint8_t> lineModule, PrinterBackend* printer) {
   MessageRow row;
   try {
+    // TRANSLATORS: at most 34 columns.
     if (printer == nullptr) throw PrintFailure{N_("No printer here,"), "no printer was chosen"};
     const PageImage page = makePage(m.screen, printSettingsFrom(lineModule));
     const std::string where = printer->print(
@@ -78,7 +91,7 @@ void printScreen(Machine& m, std::span<const std::uint8_t> lineModule, PrinterBa
     const std::string folder = printer->folderForLater();
     if (!folder.empty()) {
       say(m, row, tr(m, kKeptForLater));
-      m.host.showInTitle("prints are kept in " + folder);
+      m.host.showInTitle(printsFolderNote(m, folder));
     }
     holdThePage(m);
   } catch (const PrintFailure& failure) {
@@ -86,6 +99,7 @@ void printScreen(Machine& m, std::span<const std::uint8_t> lineModule, PrinterBa
   } catch (const std::exception& e) {
     // Whatever else a backend meets (no memory for the page, a host error)
     // is a print that failed, not a reason to stop drawing.
+    // TRANSLATORS: at most 34 columns.
     tellTheChild(m, row, PrintFailure{N_("Printer trouble,"), e.what()});
   }
 }

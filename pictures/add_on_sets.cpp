@@ -58,6 +58,7 @@ std::string waitForKeyOrClick(Program& p) {
 // "y" goes on, "n" leaves; any other key asks again on the next line.
 bool childHasDiskette(Program& p) {
   for (;;) {
+    // TRANSLATORS: at most 40 columns.
     printLine(p.machine, tr(p.machine, "Do you have a GLIMMERSTACK diskette?"));
     const std::string key = waitForKeyOrClick(p);
     if (const std::optional<bool> yes = yesNoAnswer(key, answerLetters(p.machine))) return *yes;
@@ -66,8 +67,10 @@ bool childHasDiskette(Program& p) {
 
 void askForTheDiskette(Machine& m) {
   printLine(m, "");
+  // TRANSLATORS: at most 40 columns.
   printLine(m, tr(m, "Please insert GLIMMERSTACK diskette."));
   printLine(m, "");
+  // TRANSLATORS: at most 40 columns.
   printLine(m, tr(m, "    <press any key when done>"));
   printLine(m, "");
   waitForKey(m);
@@ -83,6 +86,7 @@ void openNamesFile(Machine& m) {
     clearScreen(m);
     printLine(m, "");
     tabTo(m, kTitleColumn);
+    // TRANSLATORS: at most 31 columns.
     printLine(m, tr(m, "MENU of NAMES"));
     printLine(m, "");
     printLine(m, "");
@@ -150,6 +154,7 @@ void blankQuestionRows(Machine& m) {
 int askForSetNumber(Machine& m, int count) {
   for (;;) {
     setTextPosition(m, kQuestionRow, 1);
+    // TRANSLATORS: at most 38 columns.
     const int n = inputNumber(m, tr(m, "Enter number of the set you want loaded? "));
     if (n >= 1 && n <= count) return n;
     beep(m);
@@ -190,6 +195,7 @@ void holdDiskError(Program& p) {
 }
 
 void printDiskError(Program& p) {
+  // TRANSLATORS: at most 34 columns.
   printLine(p.machine, tr(p.machine, "Disk error"));
   holdDiskError(p);
 }
@@ -204,6 +210,7 @@ Screen showDiskError(Program& p) {
 // a line end would scroll the list.
 Screen showDiskErrorBelowQuestion(Program& p) {
   setTextPosition(p.machine, kQuestionRow + 2, 1);
+  // TRANSLATORS: at most 34 columns.
   printText(p.machine, tr(p.machine, "Disk error"));
   holdDiskError(p);
   return backToPageShown(p);
@@ -229,7 +236,9 @@ TrapOutcome addOnDiskErrorHandler(Program& p, int errorCode) {
     return TrapOutcome::continueAt(TrapStep::ShowPictureMenu);
   }
   printLine(m, "");
+  // TRANSLATORS: at most 40 columns.
   printLine(m, tr(m, "GLIMMERSTACK diskette not found"));
+  // TRANSLATORS: at most 40 columns.
   printLine(m, tr(m, "Try again (Y/N)?"));
   for (;;) {
     const std::string key = waitForKey(m);

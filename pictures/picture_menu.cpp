@@ -30,12 +30,20 @@ constexpr int kInnerFrame = 7;
 constexpr int kFrameColour = 2, kBandColour = 1, kLineColour = 1;
 constexpr int kTitleRow = 1, kTitleColumn = 13;
 constexpr int kLabelRow = 23, kLabelColumn = 3;
+// TRANSLATORS: at most 27 columns.
 constexpr const char* kTitle = N_("<Picture Menu>");
-// TRANSLATORS: the picture menu's strip labels, eight letters at most.
 // The strip's two labels, each on two rows: Get More's from the label
 // column, Return to Menu's ending in column 38; eight columns each.
-constexpr const char* kLabelTop[] = {N_("Get More"), N_("Return")};
-constexpr const char* kLabelBottom[] = {N_("pictures"), N_("to Menu")};
+constexpr const char* kLabelTop[] = {
+    // TRANSLATORS: the picture menu's strip labels; at most 8 columns.
+    N_("Get More"),
+    // TRANSLATORS: at most 8 columns.
+    N_("Return")};
+constexpr const char* kLabelBottom[] = {
+    // TRANSLATORS: at most 8 columns.
+    N_("pictures"),
+    // TRANSLATORS: at most 8 columns.
+    N_("to Menu")};
 constexpr std::size_t kLabelRowLength = 36;
 constexpr int kBarLeft = 85, kBarTop = 172, kBarRight = 235, kBarBottom = 198;
 constexpr int kGridLeft = 8, kGridRight = 311, kGridTop = 8, kGridBottom = 191;

@@ -4,14 +4,17 @@
 #include <vector>
 
 #include "pictures/picture_strings.hpp"
+#include "platform/catalogue.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 
 namespace cw {
 namespace {
 
-[[noreturn]] void refuse(int code, std::string_view fileName, const std::string& why) {
-  throw FatalError{code, "reading the picture set " + std::string(fileName) + ": " + why};
+// The words of the report are the set's name and the fault, each marked
+// (the faults of a picture itself are the set author's, in English).
+[[noreturn]] void refuse(int code, const char* english, std::vector<std::string> names) {
+  throw fatalError(code, english, std::move(names));
 }
 
 // The whole file, one item more than the slots hold at most, so that a set
@@ -23,8 +26,12 @@ std::vector<std::string> readItems(Machine& m, std::string_view fileName) {
   while (items.size() <= static_cast<std::size_t>(kPictureSlots) && !atEndOfFile(m)) {
     items.push_back(readItem(m));
     if (lastItemWasCut(m)) {
-      refuse(errc::kBadFileMode, fileName,
-             "picture " + std::to_string(items.size()) + ": more than 255 characters");
+      refuse(errc::kBadFileMode,
+             // TRANSLATORS: the report's line of what the program was doing
+             // when it had to stop (no width limit); the set's file, the
+             // picture's number.
+             N_("reading the picture set %s: picture %s: more than 255 characters"),
+             {std::string(fileName), std::to_string(items.size())});
     }
   }
   return items;
@@ -45,14 +52,25 @@ std::vector<std::string> readSetFile(Machine& m, std::string_view fileName) {
 }
 
 void checkSet(const std::vector<std::string>& items, std::string_view fileName) {
-  if (items.empty()) refuse(errc::kInputPastEnd, fileName, "it holds no pictures");
+  if (items.empty()) {
+    // TRANSLATORS: as "reading the picture set %s: picture %s: more than 255
+    // characters" (no width limit); %s is the set's file.
+    refuse(errc::kInputPastEnd, N_("reading the picture set %s: it holds no pictures"),
+           {std::string(fileName)});
+  }
   if (items.size() > static_cast<std::size_t>(kPictureSlots)) {
-    refuse(errc::kBadFileMode, fileName, "it holds more than 81 pictures");
+    // TRANSLATORS: as "reading the picture set %s: it holds no pictures" (no width limit).
+    refuse(errc::kBadFileMode, N_("reading the picture set %s: it holds more than 81 pictures"),
+           {std::string(fileName)});
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string fault = pictureStringFault(items[i]);
     if (!fault.empty()) {
-      refuse(errc::kBadFileMode, fileName, "picture " + std::to_string(i + 1) + ": " + fault);
+      // TRANSLATORS: as "reading the picture set %s: it holds no pictures"
+      // (no width limit); the set's file, the picture's number, then what is
+      // wrong with it, in the set author's English.
+      refuse(errc::kBadFileMode, N_("reading the picture set %s: picture %s: %s"),
+             {std::string(fileName), std::to_string(i + 1), fault});
     }
   }
 }

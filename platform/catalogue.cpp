@@ -54,18 +54,30 @@ constexpr std::array<char32_t, 48> kCodePageFrom128 = {
     0xEE, 0xEC, 0xC4, 0xC5, 0xC9, 0xE6,   0xC6,   0xF4,  0xF6, 0xF2, 0xFB, 0xF9,
     0xFF, 0xD6, 0xDC, 0xA2, 0xA3, 0xA5,   0x20A7, 0x192, 0xE1, 0xED, 0xF3, 0xFA,
     0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0x2310, 0xAC,   0xBD,  0xBC, 0xA1, 0xAB, 0xBB};
-constexpr char32_t kSharpS = 0xDF;
-constexpr unsigned char kSharpSCode = 225;
+// Letters the code page has further on, at their codes there, and the
+// Portuguese ones with tilde it lacks, where code page 850 has them.
+struct FurtherLetter {
+  char32_t c;
+  unsigned char code;
+};
+constexpr FurtherLetter kFurtherLetters[] = {
+    {0xDF, 225},  // sharp s
+    {0xE3, 198},  // a with tilde
+    {0xC3, 199},  // A with tilde
+    {0xF5, 228},  // o with tilde
+};
 
-char codePageByte(char32_t c) {
+char codePageByte(char32_t c, char missing) {
   if (c < 0x80) return static_cast<char>(c);
   for (std::size_t i = 0; i < kCodePageFrom128.size(); ++i) {
     if (kCodePageFrom128[i] == c) return static_cast<char>(128 + i);
   }
-  if (c == kSharpS) return static_cast<char>(kSharpSCode);
+  for (const FurtherLetter& letter : kFurtherLetters) {
+    if (letter.c == c) return static_cast<char>(letter.code);
+  }
   if (c == 0xA0) return ' ';                    // no-break space
   if (c == 0x2018 || c == 0x2019) return '\'';  // typographic apostrophes
-  return '?';
+  return missing;
 }
 
 // Splits "de_DE.UTF-8@euro" into the names gettext tries: "de_DE", "de".
@@ -96,7 +108,7 @@ std::string lowerCase(std::string_view text) {
 
 }  // namespace
 
-std::optional<Catalogue> readMoCatalogue(std::string_view bytes) {
+std::optional<std::map<std::string, std::string>> readMoTexts(std::string_view bytes) {
   MoReader mo{bytes};
   const auto magic = mo.word(0);
   if (!magic || (*magic != kMoMagic && *magic != kMoMagicSwapped)) return std::nullopt;
@@ -105,21 +117,30 @@ std::optional<Catalogue> readMoCatalogue(std::string_view bytes) {
   const auto ids = mo.word(12);
   const auto texts = mo.word(16);
   if (!count || !ids || !texts) return std::nullopt;
-  Catalogue catalogue;
+  std::map<std::string, std::string> found;
   for (std::uint32_t i = 0; i < *count; ++i) {
     const auto id = mo.string(*ids, i);
     const auto text = mo.string(*texts, i);
     if (!id || !text) return std::nullopt;
     if (id->empty() || text->empty()) continue;  // the header, or not translated
     // A plural entry holds its forms after NULs: the first form serves.
-    const std::string_view english = id->substr(0, id->find('\0'));
-    catalogue.texts.emplace(std::string(english),
-                            utf8ToCodePage437(text->substr(0, text->find('\0'))));
+    found.emplace(std::string(id->substr(0, id->find('\0'))),
+                  std::string(text->substr(0, text->find('\0'))));
+  }
+  return found;
+}
+
+std::optional<Catalogue> readMoCatalogue(std::string_view bytes) {
+  std::optional<std::map<std::string, std::string>> texts = readMoTexts(bytes);
+  if (!texts) return std::nullopt;
+  Catalogue catalogue;
+  for (const auto& [english, text] : *texts) {
+    catalogue.texts.emplace(english, utf8ToCodePage437(text));
   }
   return catalogue;
 }
 
-std::string utf8ToCodePage437(std::string_view utf8) {
+std::string utf8ToCodePage437(std::string_view utf8, char missing) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
@@ -130,7 +151,7 @@ std::string utf8ToCodePage437(std::string_view utf8) {
                        : (lead >> 3) == 30 ? 4
                                            : 0;
     if (length == 0 || utf8.size() - i < static_cast<std::size_t>(length)) {
-      out.push_back('?');
+      out.push_back(missing);
       ++i;
       continue;
     }
@@ -142,11 +163,11 @@ std::string utf8ToCodePage437(std::string_view utf8) {
       c = (c << 6) | (next & 0x3F);
     }
     if (broken) {
-      out.push_back('?');
+      out.push_back(missing);
       ++i;
       continue;
     }
-    out.push_back(codePageByte(c));
+    out.push_back(codePageByte(c, missing));
     i += static_cast<std::size_t>(length);
   }
   return out;
@@ -154,16 +175,12 @@ std::string utf8ToCodePage437(std::string_view utf8) {
 
 std::string codePage437ToUtf8(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
   for (const char byte : text) {
-    const auto code = static_cast<unsigned char>(byte);
-    char32_t c = code;
-    if (code == kSharpSCode) {
-      c = kSharpS;
-    } else if (code >= 128 && code - 128U < kCodePageFrom128.size()) {
-      c = kCodePageFrom128[code - 128U];
-    } else if (code >= 128) {
-      c = '?';  // a code no letter of the catalogues maps to
+    const auto b = static_cast<unsigned char>(byte);
+    char32_t c = b < 0x80 ? b : U'?';
+    if (b >= 0x80 && b < 0x80 + kCodePageFrom128.size()) c = kCodePageFrom128[b - 0x80];
+    for (const FurtherLetter& letter : kFurtherLetters) {
+      if (letter.code == b) c = letter.c;
     }
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
@@ -179,10 +196,11 @@ std::string codePage437ToUtf8(std::string_view text) {
   return out;
 }
 
-Catalogue chooseCatalogue(const std::vector<std::string>& wanted) {
+Catalogue chooseCatalogue(const std::vector<std::string>& wanted,
+                          const std::vector<BuiltInCatalogue>& from) {
   for (const std::string& language : wanted) {
     if (language == "en" || language.starts_with("en_") || isPlainLocale(language)) break;
-    for (const BuiltInCatalogue& built : builtInCatalogues()) {
+    for (const BuiltInCatalogue& built : from) {
       if (language != built.language) continue;
       if (std::optional<Catalogue> c = readMoCatalogue(built.moBytes)) {
         c->language = built.language;
@@ -235,8 +253,10 @@ std::string_view tr(const Machine& m, std::string_view context, std::string_view
 AnswerLetters answerLetters(const Machine& m) {
   // TRANSLATORS: the key that answers yes to "Try again (Y/N)?" and the
   // other yes/no questions; one letter.
+  // At most 1 column.
   const std::string yes = lowerCase(tr(m, "y"));
   // TRANSLATORS: the key that answers no; one letter.
+  // At most 1 column.
   const std::string no = lowerCase(tr(m, "n"));
   if (yes.size() != 1 || no.size() != 1 || yes == no) return {};
   return {yes.front(), no.front()};

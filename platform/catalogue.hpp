@@ -29,12 +29,19 @@ struct Catalogue {
 // empty (untranslated) are left out, as gettext does.
 std::optional<Catalogue> readMoCatalogue(std::string_view bytes);
 
-// UTF-8 to the screen font's code page: the code page's letters become its
-// bytes, plain ASCII stays, anything else (and broken UTF-8) becomes '?'.
-std::string utf8ToCodePage437(std::string_view utf8);
+// The .mo file's texts as they are (UTF-8), by their keys (a context, 0x04,
+// then the English id, for an entry with a context); nothing for a file
+// that is not a whole catalogue. For the tools that write the catalogues
+// into other forms (the web page's languages).
+std::optional<std::map<std::string, std::string>> readMoTexts(std::string_view bytes);
 
-// The code page's bytes back to UTF-8, for what leaves the program as text
-// to be said (a code no catalogue letter maps to becomes '?').
+// UTF-8 to the screen font's code page: the code page's letters become its
+// bytes (and a, A and o with tilde, which it lacks, code page 850's), plain
+// ASCII stays, anything else (and broken UTF-8) becomes `missing`.
+std::string utf8ToCodePage437(std::string_view utf8, char missing = '?');
+
+// The code page's bytes as UTF-8 (for the window's title): each byte from
+// 128 that a catalogue can hold as its letter, any other as '?'.
 std::string codePage437ToUtf8(std::string_view text);
 
 // The catalogues built into the program, one per language (from po/*.po).
@@ -45,9 +52,10 @@ struct BuiltInCatalogue {
 const std::vector<BuiltInCatalogue>& builtInCatalogues();
 
 // The first of `wanted` (gettext's order: "de_AT", then "de") that has a
-// built-in catalogue; English (an empty catalogue) when none has, or when
-// English comes first.
-Catalogue chooseCatalogue(const std::vector<std::string>& wanted);
+// catalogue among `from` (the built-in ones); English (an empty catalogue)
+// when none has, or when English comes first.
+Catalogue chooseCatalogue(const std::vector<std::string>& wanted,
+                          const std::vector<BuiltInCatalogue>& from = builtInCatalogues());
 
 // The languages a user asks for, in gettext's order: `option` (the
 // --language option or the language setting) first; then, unless the

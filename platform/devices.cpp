@@ -30,6 +30,12 @@ std::string pollKey(Machine& m) {
   return m.host.pollKey(m.clock.now);
 }
 
+std::string pollDigitKey(Machine& m) {
+  keepDrawingIfAsked(m);
+  charge(m, cost::kInputRead);
+  return m.host.pollDigitKey(m.clock.now);
+}
+
 RawStick readJoystick(Machine& m) {
   keepDrawingIfAsked(m);
   sayShownText(m);

@@ -11,6 +11,8 @@ namespace cw {
 // "" when no key waits, else 1 character, or 2 (NUL and the scan character:
 // right "M", left "K", up "H", down "P") for an extended key. Never waits.
 std::string pollKey(Machine& m);
+// As pollKey, where the program asks for a number (Host::pollDigitKey).
+std::string pollDigitKey(Machine& m);
 RawStick readJoystick(Machine& m);  // raw x, y, growing right and down
 bool buttonDown(Machine& m, Button button);
 // 800 Hz for 0.22 s; the program waits for it.

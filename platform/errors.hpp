@@ -5,6 +5,8 @@
 // main, which keeps the drawing and reports it.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace cw {
 
@@ -38,9 +40,29 @@ struct DiskError {
 };
 
 struct FatalError {
+  FatalError() = default;
+  FatalError(int c, std::string w) : code(c), what(std::move(w)) {}
+  FatalError(int c, std::string w, const char* s, std::vector<std::string> n)
+      : code(c), what(std::move(w)), shown(s), names(std::move(n)) {}
+
   int code = 0;
-  std::string what;  // what was being done, for the report
+  std::string what;  // what was being done, in English: the log's and stderr's words
+  // The same for the report, in the child's language: a text marked with
+  // N_ whose "%s" take `names` in turn. None for a fault of the program
+  // itself, which the report tells in its own terms (`what`).
+  const char* shown = nullptr;
+  std::vector<std::string> names;
 };
+
+// A FatalError whose words are `english` (marked with N_) with `names`
+// filled in.
+FatalError fatalError(int code, const char* english, std::vector<std::string> names);
+
+// The text with each "%s" (or "%N$s", the Nth) replaced by a name, in turn.
+std::string fillIn(std::string_view text, const std::vector<std::string>& names);
+
+// What the report says was being done, in the machine's language.
+std::string shownDetail(const Machine& m, const FatalError& e);
 
 // A disk failure nobody handles, as the report that ends the program.
 FatalError fatalFrom(const DiskError& e);

@@ -178,8 +178,11 @@ std::vector<std::filesystem::path> historyFiles(const std::filesystem::path& dat
 std::string historyFolderProblem(const std::filesystem::path& dataDisk) {
   struct stat st {};
   if (::lstat((dataDisk / kHistoryFolder).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return "";
+  // TRANSLATORS: at most 76 columns, wrapped onto two report lines of 38.
   if (S_ISLNK(st.st_mode)) return N_("the history folder .history is a link");
+  // TRANSLATORS: at most 76 columns, wrapped onto two report lines of 38.
   if (S_ISREG(st.st_mode)) return N_("the history folder .history is a file");
+  // TRANSLATORS: at most 76 columns, wrapped onto two report lines of 38.
   return N_("the history folder .history is not a folder");
 }
 

@@ -41,6 +41,10 @@ class Host {
   // "" when no key waits, else one character, or NUL + scan character for
   // an extended key. Takes at most one key per call.
   virtual std::string pollKey(VirtualNs now) = 0;
+  // The same for a question that asks for a number: a key of the
+  // keyboard's number row gives its digit whatever the layout types with
+  // it (a French keyboard's 1 types "&"), as the keypad's keys do.
+  virtual std::string pollDigitKey(VirtualNs now) { return pollKey(now); }
 
   // Called by `beep` after the clock was charged the tone's length.
   virtual void beep(VirtualNs now) = 0;

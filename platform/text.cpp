@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/catalogue.hpp"
 #include "platform/devices.hpp"
 #include "platform/errors.hpp"
 
@@ -110,6 +111,16 @@ constexpr std::array<CellBits, kCodes> buildFont() {
 }
 
 constexpr std::array<CellBits, kCodes> kFont = buildFont();
+
+constexpr std::array<bool, kCodes> drawnCodes() {
+  std::array<bool, kCodes> drawn{};
+  for (std::size_t i = 0; i + 1 < kGlyphCount; ++i) {
+    drawn[static_cast<std::size_t>(kFontArt[i].code)] = true;
+  }
+  return drawn;
+}
+
+constexpr std::array<bool, kCodes> kDrawn = drawnCodes();
 
 const CellBits& glyphFor(char c) { return kFont[static_cast<unsigned char>(c)]; }
 
@@ -280,13 +291,25 @@ void tabTo(Machine& m, int column) {
 
 int cursorRow(const Machine& m) { return m.cursor.row; }
 
+bool fontDraws(char code) { return kDrawn[static_cast<unsigned char>(code)]; }
+
+std::string typedCharacters(std::string_view utf8) {
+  std::string typed;
+  for (const char c : utf8ToCodePage437(utf8, '\0')) {
+    if (c != '\0' && fontDraws(c)) typed.push_back(c);
+  }
+  return typed;
+}
+
 int cursorColumn(const Machine& m) { return m.cursor.column; }
 
-std::string inputLine(Machine& m, std::string_view prompt) {
+namespace {
+
+std::string readLine(Machine& m, std::string_view prompt, bool digits) {
   printText(m, prompt);
   Echo echo;
   for (;;) {
-    const std::string key = pollKey(m);
+    const std::string key = digits ? pollDigitKey(m) : pollKey(m);
     if (key.size() != 1) continue;  // no key waiting, or an extended key
     const char c = key.front();
     if (c == kEnter) return echo.typed;
@@ -294,17 +317,22 @@ std::string inputLine(Machine& m, std::string_view prompt) {
       eraseLastCharacter(m, echo);
     } else if (c == kEscape) {
       while (!echo.typed.empty()) eraseLastCharacter(m, echo);
-    } else if (c >= kFirstCode && c <= kLastCode && echo.typed.size() < kMaxReply) {
-      echoCharacter(m, echo, c);
+    } else if (fontDraws(c) && echo.typed.size() < kMaxReply) {
+      echoCharacter(m, echo, c);  // the blank, ASCII's signs and the font's letters
     }
   }
 }
 
+}  // namespace
+
+std::string inputLine(Machine& m, std::string_view prompt) { return readLine(m, prompt, false); }
+
 int inputNumber(Machine& m, std::string_view prompt) {
   for (;;) {
-    if (const std::optional<int> n = parseReply(inputLine(m, prompt))) return *n;
+    if (const std::optional<int> n = parseReply(readLine(m, prompt, true))) return *n;
     endLine(m);
-    printLine(m, "?Redo from start");
+    // TRANSLATORS: at most 40 columns; the question comes again below it.
+    printLine(m, tr(m, "?Redo from start"));
   }
 }
 

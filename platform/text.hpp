@@ -21,6 +21,16 @@ void printNumber(Machine& m, int n);                // blank or "-", digits, one
 void printNumber2(Machine& m, int n);               // right-justified in 2 columns
 void tabTo(Machine& m, int column);                 // to the next row first when past it
 int cursorRow(const Machine& m);
+
+// Whether the font has a glyph of its own for the code (the blank and the
+// ASCII signs, and the letters of the code page's upper half it draws);
+// every other code shows one glyph for all.
+bool fontDraws(char code);
+
+// What a child typed (UTF-8, from a keyboard) as the program's characters:
+// each one the font draws, as its code page byte; the others are dropped,
+// as a key that types nothing.
+std::string typedCharacters(std::string_view utf8);
 int cursorColumn(const Machine& m);
 
 // The message area of the dialogs: rows 22 and 23 from column 5 (the disk
@@ -37,8 +47,9 @@ void eraseMessageArea(Machine& m);
 // Echoed line entry after the prompt, with Backspace, ended by Enter; the
 // cursor does not move to a new line.
 std::string inputLine(Machine& m, std::string_view prompt);
-// As inputLine; a reply that is not a number gets "?Redo from start" and the
-// prompt again.
+// As inputLine, the number row's keys typing their digits whatever the
+// layout (pollDigitKey); a reply that is not a number gets "?Redo from
+// start" and the prompt again.
 int inputNumber(Machine& m, std::string_view prompt);
 
 }  // namespace cw

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "module/printer.hpp"
+#include "platform/catalogue.hpp"
 #include "platform/outside_text.hpp"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,19 @@ CLI::Validator numberFrom(int low, int high) {
       "", range);
 }
 
+// The --language help names the languages built into the program (so the
+// manual page, made from --help, names them too): "de, es or fr".
+std::string builtInLanguages() {
+  std::vector<std::string> codes;
+  for (const BuiltInCatalogue& built : builtInCatalogues()) codes.emplace_back(built.language);
+  std::sort(codes.begin(), codes.end());
+  std::string out;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == codes.size() ? " or " : ", ") + codes[i];
+  }
+  return out;
+}
+
 // Options a parent may put in the settings file; the others (running a
 // script, recording, asking for help) are for one run only.
 enum class Where { Anywhere, CommandLineOnly };
@@ -98,10 +112,11 @@ void defineOptions(CLI::App& app, Options& o) {
        "read every word on the screen aloud in the child's language, and the name of a menu "
        "cell the star rests on (off by default; \"speak = yes\" turns it on)",
        Where::Anywhere);
-  value("--language", o.language, "LL",
-        "the language of the screens, such as de, fr or es (default: the one the "
-        "environment asks for, as LANGUAGE or LANG; English when there is none)",
-        Where::Anywhere);
+  static const std::string languageHelp =
+      "the language of the screens: " + builtInLanguages() +
+      ", or en for English (default: the one the environment asks for, as LANGUAGE or LANG; "
+      "English when there is none)";
+  value("--language", o.language, "LL", languageHelp.c_str(), Where::Anywhere);
   value("--printer", o.printer, "WHERE",
         "where prints go: auto (the default printer if the system has one, else PNG files in "
         "a prints folder beside the data disk), lp, lp:PRINTER, or file:DIR (numbered PNG "

@@ -229,22 +229,30 @@ std::vector<std::string> keptLines(const Machine& m, const Kept& kept) {
   // What went wrong, in the child's language, as the report's error line.
   const auto why = [&] {
     if (!kept.problem.empty()) return std::string(tr(m, kept.problem));
+    // TRANSLATORS: at most 76 columns, wrapped onto two report lines of 38.
     return kept.code == errc::kPathFileAccess ? std::string(tr(m, "a folder is in its place"))
                                               : errorMessage(m, kept.code);
   };
   switch (kept.where) {
     case Kept::Where::Nothing: break;
+    // TRANSLATORS: at most 76 columns, wrapped onto two report lines of 38.
     case Kept::Where::Autosave: add(tr(m, "The drawing is kept as AUTOSAVE.")); break;
     case Kept::Where::Rescued:
+      // TRANSLATORS: at most 76 columns, wrapped onto two report lines of 38.
       add(tr(m, "The drawing could not be kept"));
+      // TRANSLATORS: at most 76 columns, wrapped onto two report lines of 38.
       add(std::string(tr(m, "as AUTOSAVE: ")) + why() + ".");
       lines.emplace_back();
+      // TRANSLATORS: at most 76 columns, wrapped onto two report lines of 38.
       add(tr(m, "It is kept in"));
       add(kept.rescued.string());
       break;
     case Kept::Where::Lost:
+      // TRANSLATORS: at most 76 columns, wrapped onto two report lines of 38.
       add(tr(m, "The drawing could not be kept"));
+      // TRANSLATORS: at most 76 columns, wrapped onto two report lines of 38.
       add(std::string(tr(m, "as AUTOSAVE: ")) + why() + ",");
+      // TRANSLATORS: at most 76 columns, wrapped onto two report lines of 38.
       add(tr(m, "nor anywhere else. It is lost."));
       break;
   }
@@ -268,6 +276,7 @@ void startReport(Machine& m) {
 
 void endReport(Machine& m) {
   setTextPosition(m, 23, kReportColumn);
+  // TRANSLATORS: at most 39 columns.
   printText(m, tr(m, "Press a key or a button to end."));
 }
 
@@ -275,11 +284,13 @@ void showFatalReport(Program& p, const FatalError& e, const Kept& kept) {
   Machine& m = p.machine;
   startReport(m);
   setTextPosition(m, 8, kReportColumn);
+  // TRANSLATORS: at most 38 columns.
   printLine(m, tr(m, "Crayonwhirligig had to stop."));
   setTextPosition(m, 10, kReportColumn);
   printLine(m,
+            // TRANSLATORS: at most 8 columns.
             std::string(tr(m, "Error ")) + std::to_string(e.code) + ": " + errorMessage(m, e.code));
-  const int row = printLines(m, 11, wrapWords(e.what, kReportWidth));
+  const int row = printLines(m, 11, wrapWords(shownDetail(m, e), kReportWidth));
   if (kept.where != Kept::Where::Nothing) printLines(m, row + 1, keptLines(m, kept));
   endReport(m);
 }

@@ -30,7 +30,9 @@ void loadDataFile(std::string_view name, Load load) {
   try {
     load();
   } catch (const DiskError& e) {
-    throw FatalError{e.code, "loading " + std::string(name) + " from the program disk"};
+    // TRANSLATORS: the report's line of what the program was doing when it
+    // had to stop (no width limit); %s is the file's name.
+    throw fatalError(e.code, N_("loading %s from the program disk"), {std::string(name)});
   }
 }
 
@@ -42,9 +44,10 @@ void requireBlock(std::span<const std::uint8_t> block, std::size_t capacity, int
   const int width = blockWidth(block);
   const int height = blockHeight(block);
   if (width <= maxWidth && height <= kScreenHeight && blockBytes(width, height) <= capacity) return;
-  throw FatalError{errc::kBadFileMode, "loading " + std::string(name) + ": its block of " +
-                                           std::to_string(width) + " by " + std::to_string(height) +
-                                           " pixels does not fit"};
+  // TRANSLATORS: as "loading %s from the program disk" (no width limit);
+  // the file's name, then the block's width and height in pixels.
+  throw fatalError(errc::kBadFileMode, N_("loading %s: its block of %s by %s pixels does not fit"),
+                   {std::string(name), std::to_string(width), std::to_string(height)});
 }
 
 void setUpScreen(Program& p) {
@@ -91,7 +94,9 @@ void calibrateOnce(Program& p) {
   // A 33 by 33 frame for the screen, with the corner to point at filled.
   drawBox(m, 40, 8, 72, 40, 3);
   fillBox(m, 40, 8, 48, 16, 3);
+  // TRANSLATORS: at most 37 columns.
   printAt(m, 8, 4, tr(m, "Move joystick to upper left corner"));
+  // TRANSLATORS: at most 37 columns.
   printAt(m, 9, 4, tr(m, "and press lower button."));
   const RawStick upperLeft = readCornerWhenPressed(p);
   p.joyLeft = upperLeft.x;
@@ -100,7 +105,9 @@ void calibrateOnce(Program& p) {
 
   fillBox(m, 41, 9, 48, 16, 0);  // the frame's own edges stay
   fillBox(m, 64, 32, 72, 40, 3);
+  // TRANSLATORS: at most 37 columns.
   printAt(m, 11, 4, tr(m, "Move joystick to lower right corner"));
+  // TRANSLATORS: at most 37 columns.
   printAt(m, 12, 4, tr(m, "and press lower button."));
   // No wait for the release: a press still held after an error takes the
   // next upper-left reading at once.
@@ -140,6 +147,7 @@ void calibrateJoystick(Program& p) {
     if (calibrationSpansEnough(p)) return;
     // Not cleared before the next attempt: the message stays in view.
     beep(m);
+    // TRANSLATORS: at most 33 columns.
     printAt(m, 14, 8, tr(m, "Joystick error"));
   }
 }

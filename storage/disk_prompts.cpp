@@ -41,11 +41,19 @@ void showPrompt(Program& p, int right, std::string_view first, std::string_view 
 }  // namespace
 
 void promptDataDisk(Program& p) {
-  showPrompt(p, 207, N_("Insert Data Disk and"), N_(" press any key."), Disk::Data);
+  showPrompt(p, 207,
+             // TRANSLATORS: at most 34 columns, row 22 of the disk prompt.
+             N_("Insert Data Disk and"),
+             // TRANSLATORS: at most 34 columns, row 23 of the disk prompt.
+             N_(" press any key."), Disk::Data);
 }
 
 void promptProgramDisk(Program& p) {
-  showPrompt(p, 263, N_("Insert Crayonwhirligig disk"), N_(" and press any key."), Disk::Program);
+  showPrompt(p, 263,
+             // TRANSLATORS: at most 34 columns, row 22 of the disk prompt.
+             N_("Insert Crayonwhirligig disk"),
+             // TRANSLATORS: at most 34 columns, row 23 of the disk prompt.
+             N_(" and press any key."), Disk::Program);
 }
 
 TrapOutcome::Kind programDiskDecision(int errorCode) {

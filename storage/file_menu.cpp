@@ -64,7 +64,7 @@ std::string waitForKey(Machine& m) {
 int waitForChoice(Machine& m) {
   bool topWasUp = false;
   for (;;) {
-    const std::string key = pollKey(m);
+    const std::string key = pollDigitKey(m);
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') return key[0] - '0';
     const bool topDown = buttonDown(m, Button::Top);
     if (topDown && topWasUp) return static_cast<int>(Choice::Return);
@@ -86,6 +86,7 @@ Choice askForChoice(Program& p) {
   Machine& m = p.machine;
   loadToolsScreen(p);
   eraseMessageArea(m);
+  // TRANSLATORS: at most 34 columns.
   const std::string_view instruction = tr(m, "Type the number of your choice.");
   printText(m, instruction);
   p.choiceNumber = waitForChoice(m);
@@ -140,9 +141,12 @@ bool titleCanHold(char c) {
 void enterTitle(Program& p) {
   Machine& m = p.machine;
   eraseMessageArea(m);
-  printLine(m, tr(m, "Type title and press <ENTER>."));
+  // TRANSLATORS: at most 34 columns.
+  const std::string_view instruction = tr(m, "Type title and press <ENTER>.");
+  printLine(m, instruction);
   // The blanks to fill in follow the question, however long it is.
   printAt(m, kTitleRow, kTitleColumn,
+          // TRANSLATORS: at most 25 columns, the blanks to fill in after it.
           std::string(tr(m, "Your picture title?")) + " " + std::string(kMaxTitle, '_'));
   setTextPosition(m, kTitleRow, cursorColumn(m) - static_cast<int>(kMaxTitle));
   p.typedTitle.clear();
@@ -153,8 +157,9 @@ void enterTitle(Program& p) {
     p.titleCancelled = false;
     p.pictureTitle.clear();
   }
+  // The instruction goes, however long its translation is.
   setTextPosition(m, kMessageRow, kMessageColumn);
-  printLine(m, blanks(29));
+  printLine(m, blanks(static_cast<int>(instruction.size())));
 }
 
 void loadPicture(Program& p) {
@@ -230,8 +235,11 @@ void showFileMenu(Program& p) {
 
 std::string_view saveErrorMessage(int errorCode) {
   switch (errorCode) {
+    // TRANSLATORS: at most 34 columns.
     case errc::kDiskFull: return N_("Disk is full. ");
+    // TRANSLATORS: at most 34 columns.
     case errc::kWriteProtected: return N_("Write protected. ");
+    // TRANSLATORS: at most 34 columns.
     default: return N_("Disk error. ");
   }
 }
@@ -278,6 +286,7 @@ TrapOutcome saveErrorHandler(Program& p, int errorCode) {
   beep(m);
   eraseMessageArea(m);
   printText(m, tr(m, saveErrorMessage(errorCode)));
+  // TRANSLATORS: at most 40 columns.
   printLine(m, tr(m, "Try again (Y/N)?"));
   const TrapOutcome outcome = askYesNo(p, saveErrorAnswer);
   // The save writes the screen: the pad alone again, without the message.
@@ -291,15 +300,19 @@ TrapOutcome loadErrorHandler(Program& p, int errorCode) {
   eraseMessageArea(m);
   if (const std::optional<TrapOutcome> atOnce = loadErrorAtOnce(errorCode)) {
     // The program-disk prompt at afterLoad covers it at once.
+    // TRANSLATORS: at most 34 columns.
     printLine(m, tr(m, "Disk error"));
     return *atOnce;
   }
   // TRANSLATORS: the picture's title (up to 8 letters) follows.
+  // At most 34 columns.
   printText(m, tr(m, "File "));
   printText(m, p.pictureTitle);
   // TRANSLATORS: follows the picture's title.
+  // At most 34 columns.
   printText(m, tr(m, " not found."));
   setTextPosition(m, 23, kMessageColumn);
+  // TRANSLATORS: at most 34 columns.
   printLine(m, tr(m, " Try again (Y/N)?"));
   return askYesNo(p, loadErrorAnswer);
 }

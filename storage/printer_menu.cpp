@@ -26,10 +26,15 @@ struct MenuText {
   const char* text;
 };
 constexpr MenuText kTexts[] = {
+    // TRANSLATORS: at most 27 columns.
     {1, 13, N_("<Printer Menu>")},
+    // TRANSLATORS: at most 27 columns.
     {9, 8, N_("1 - Print Black on White")},
+    // TRANSLATORS: at most 27 columns.
     {12, 8, N_("2 - Print White on Black")},
+    // TRANSLATORS: at most 27 columns.
     {15, 8, N_("3 - Return to Main Menu")},
+    // TRANSLATORS: at most 33 columns.
     {25, 7, N_("<Press number (1-3) of choice>")},
 };
 
@@ -46,7 +51,7 @@ void drawPrinterMenu(Machine& m) {
 
 int waitForDigit(Machine& m) {
   for (;;) {
-    const std::string key = pollKey(m);
+    const std::string key = pollDigitKey(m);
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '3') return key[0] - '0';
   }
 }
@@ -55,6 +60,7 @@ int waitForDigit(Machine& m) {
 // before it cancels the print.
 bool printerReady(Machine& m) {
   setTextPosition(m, 20, 4);
+  // TRANSLATORS: at most 36 columns.
   return inputLine(m, tr(m, "Press <Enter> when Printer ready.")).empty();
 }
 

@@ -9,13 +9,16 @@
 
 namespace cw::storagetest {
 
-std::string Keyboard::pollKey(VirtualNs) {
+std::string Keyboard::take(VirtualNs, bool asDigit) {
   if (keys.empty() && emptyPolls-- > 0) return {};
   if (keys.empty()) throw WindowClosed{};
   if (onKey) onKey(screenAtKey.size());
   screenAtKey.push_back(machine->screen);
   std::string key = keys.front();
   keys.pop_front();
+  const bool rowKey = key.size() == 1 && key[0] >= '0' && key[0] <= '9' && !numberRow.empty();
+  if (rowKey && !asDigit)
+    return std::string(1, numberRow[static_cast<std::size_t>((key[0] - '0' + 9) % 10)]);
   return key;
 }
 

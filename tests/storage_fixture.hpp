@@ -41,7 +41,14 @@ struct Keyboard final : NullHost {
     return topDownFrom >= 0 && topReads++ >= topDownFrom;
   }
 
-  std::string pollKey(VirtualNs) override;
+  // What the number row's keys 1, 2, ... 0 type, as on a French keyboard
+  // ("&\x82\"'(-\x8a_\x87\x85"); empty: their digits. A digit queued is
+  // that key: the questions that ask for a number still get the digit.
+  std::string numberRow;
+
+  std::string pollKey(VirtualNs now) override { return take(now, false); }
+  std::string pollDigitKey(VirtualNs now) override { return take(now, true); }
+  std::string take(VirtualNs, bool asDigit);
   void beep(VirtualNs) override { ++beeps; }
   void logEvent(VirtualNs, const std::string& event) override { events.push_back(event); }
 };

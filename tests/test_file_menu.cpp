@@ -145,6 +145,19 @@ TEST_F(FileMenuTest, EnterFirstOrEscTouchesNoDisk) {
 
 // --- the title ----------------------------------------------------------------
 
+// On a French keyboard the number row types & é " ' ( ...: the menu takes
+// those keys as their digits, the title as what they type (which no title
+// holds: a beep each).
+TEST_F(FileMenuTest, OnAFrenchKeyboardTheNumberRowChoosesAndTypesItsOwnCharactersInATitle) {
+  keyboard.numberRow = "&\x82\"'(-\x8a_\x87\x85";
+  ASSERT_TRUE(run(showFileMenu, {"3", "<Esc>"}));
+  EXPECT_EQ(p->choiceNumber, 3);
+  keyboard.beeps = 0;
+  ASSERT_TRUE(run(enterTitle, {"A1B2", "<Enter>"}));
+  EXPECT_EQ(p->pictureTitle, "AB");
+  EXPECT_EQ(keyboard.beeps, 2);
+}
+
 TEST_F(FileMenuTest, TitleEntryTakesDigitsLettersAndSignsFromZeroUpAndBeepsAtTheRest) {
   const struct {
     const char* name;
@@ -185,6 +198,18 @@ TEST_F(FileMenuTest, TitleEntryTakesDigitsLettersAndSignsFromZeroUpAndBeepsAtThe
       EXPECT_TRUE(showsText(m->screen, 5, 26, shown));
     }
   }
+}
+
+// A translation of the instruction may run to the message area's end
+// (column 39): it goes as wholly as the English, leaving nothing for the
+// disk prompt that follows to stand beside.
+TEST_F(FileMenuTest, TheInstructionGoesWholeInAnyLanguage) {
+  const std::string longest = "Write the name, then press <Enter>";
+  ASSERT_EQ(longest.size(), 34u);
+  m->messages.texts["Type title and press <ENTER>."] = longest;
+  ASSERT_TRUE(run(enterTitle, {"CAT", "<Enter>"}));
+  EXPECT_TRUE(showsText(atKey(0), 22, 6, longest));
+  EXPECT_TRUE(blankFrom(m->screen, 22, 1));
 }
 
 // Whatever a child can type into a title, the data disk can take as a name:

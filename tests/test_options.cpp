@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/catalogue.hpp"
 #include "shell/options.hpp"
 #include "tests/scenario.hpp"
 
@@ -250,6 +252,36 @@ TEST(SystemSettingsFiles, AreReadBeforeTheUsersOwn) {
   } catch (const UsageError& e) {
     EXPECT_EQ(e.message, xdg.string() + ", line 2: printing takes yes or no, not \"perhaps\"");
   }
+}
+
+// --help (and the manual page made from it) names the languages the
+// program has, every one and no other.
+TEST(HelpText, NamesEveryLanguageBuiltIn) {
+  std::string help;
+  for (std::istringstream words(helpText()); words;) {  // one blank between words
+    std::string word;
+    if (words >> word) help += (help.empty() ? "" : " ") + word;
+  }
+  const std::string before = "the language of the screens: ", after = ", or en for English";
+  const std::size_t from = help.find(before);
+  ASSERT_NE(from, std::string::npos) << help;
+  const std::size_t to = help.find(after, from);
+  ASSERT_NE(to, std::string::npos) << help;
+  std::string list = help.substr(from + before.size(), to - from - before.size());
+  for (const std::string separator : {", ", " or "}) {
+    for (std::size_t at; (at = list.find(separator)) != std::string::npos;) {
+      list.replace(at, separator.size(), " ");
+    }
+  }
+  std::set<std::string> named;
+  for (std::istringstream codes(list); codes;) {
+    std::string code;
+    if (codes >> code) named.insert(code);
+  }
+  std::set<std::string> built;
+  for (const BuiltInCatalogue& c : builtInCatalogues()) built.insert(c.language);
+  EXPECT_EQ(named, built) << list;
+  EXPECT_FALSE(built.empty());
 }
 
 // The example shipped for administrators shows every setting, and every

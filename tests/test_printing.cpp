@@ -18,6 +18,7 @@
 #include "module/print_screen.hpp"
 #include "module/printers/printers.hpp"
 #include "platform/blocks.hpp"
+#include "platform/catalogue.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
 #include "platform/png.hpp"
@@ -99,6 +100,12 @@ TEST_F(PrinterMenuTest, TheMenuIsDrawnAsLaidOut) {
   } dots[] = {{0, 100, 2}, {319, 100, 2}, {7, 100, 2}, {312, 100, 2}, {20, 192, 2}, {1, 100, 1},
               {6, 100, 1}, {313, 50, 1},  {50, 3, 1},  {8, 100, 0},   {311, 191, 0}};
   for (const auto& d : dots) EXPECT_EQ(pixelAt(s, d.x, d.y), d.colour) << d.x << ", " << d.y;
+}
+
+TEST_F(PrinterMenuTest, OnAFrenchKeyboardTheNumberRowsThreeReturns) {
+  keyboard.numberRow = "&\x82\"'(-\x8a_\x87\x85";  // its 3 types "
+  ASSERT_TRUE(run(showPrinterMenu, {"3"}));
+  EXPECT_EQ(p->choiceNumber, 3);
 }
 
 TEST_F(PrinterMenuTest, OnlyOneToThreeChooseAndThreeReturnsAtOnceWithItsBox) {
@@ -264,6 +271,19 @@ TEST(PrintScreen, APageKeptInAFolderSaysSoAndNamesTheFolder) {
       EXPECT_TRUE(host.titles.empty());
     }
   }
+}
+
+// The title's note in the child's language, in UTF-8 as a window's title is;
+// the folder goes where the translation puts it.
+TEST(PrintScreen, TheTitlesNoteIsTranslatedIntoUtf8) {
+  TempDir dir;
+  FilePrinter folder(dir / "prints");
+  WatchingHost host;
+  Machine m(host);
+  m.messages.texts["prints are kept in %s"] = utf8ToCodePage437("%s: ici sont gard\xc3\xa9s");
+  printScreen(m, {}, &folder);
+  EXPECT_EQ(host.titles,
+            std::vector<std::string>{(dir / "prints").string() + ": ici sont gard\xc3\xa9s"});
 }
 
 // --- the page ------------------------------------------------------------------

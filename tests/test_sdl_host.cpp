@@ -185,12 +185,51 @@ TEST(KeyMap, SdlKeyCodesByName) {
   }
 }
 
-TEST(KeyMap, TextInputGivesEachPrintableAsciiCharacterOnce) {
-  EXPECT_EQ(textInputKeys("a"), std::vector<std::string>{"a"});
-  EXPECT_EQ(textInputKeys("A b~"), (std::vector<std::string>{"A", " ", "b", "~"}));
-  EXPECT_EQ(textInputKeys("\xC3\xA9t\xC3\xA9"), std::vector<std::string>{"t"});  // "été"
-  EXPECT_EQ(textInputKeys("\xE2\x82\xAC"), std::vector<std::string>{});          // the euro sign
-  EXPECT_EQ(textInputKeys("\t\x7F"), std::vector<std::string>{});
+// Typed text as the program's characters: the font's letters as their code
+// page bytes, each once; what the font cannot draw types nothing.
+TEST(KeyMap, TextInputGivesEachCharacterTheFontDrawsOnce) {
+  const struct {
+    const char* utf8;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"a", {"a"}},
+      {"A b~", {"A", " ", "b", "~"}},
+      {"\xC3\xA9t\xC3\xA9", {"\x82", "t", "\x82"}},                    // été
+      {"M\xC3\xBCll \xC3\x9F", {"M", "\x81", "l", "l", " ", "\xE1"}},  // Müll ß
+      {"\xC3\x87"
+       "a \xC3\xB1 \xC3\x89",
+       {"\x80", "a", " ", "\xA4", " ", "\x90"}},  // Ça ñ É
+      {"\xE2\x80\x99", {"'"}},                    // a phone's apostrophe
+      {"\xE2\x82\xAC", {}},                       // the euro sign
+      {"\xC3\x80\xC3\xA5", {"\x86"}},             // À, which the code page lacks; å, which it has
+      {"n\xC3\xA3o", {"n", "\xC6", "o"}},         // não: ã where code page 850 has it
+      {"\xC3\x95", {}},                           // Õ, which the font lacks
+      {"\t\x7F", {}},
+      {"\xC3", {}},  // cut short
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(textInputKeys(c.utf8), c.keys);
+  }
+}
+
+// A key of the number row is its digit where the program asks for a number,
+// and what it types everywhere else.
+TEST(KeyMap, TheNumberRowGivesItsDigitOnlyWhereANumberIsAsked) {
+  const WaitingKey ampersand{"&", '1'}, typed{"1", 0}, accent{"\x82", '2'};
+  EXPECT_EQ(handedKey(ampersand, true), "1");
+  EXPECT_EQ(handedKey(ampersand, false), "&");
+  EXPECT_EQ(handedKey(typed, true), "1");
+  EXPECT_EQ(handedKey(accent, true), "2");
+  EXPECT_EQ(handedKey(accent, false), "\x82");
+  for (int row = 0; row < 10; ++row) {
+    SDL_Keysym key{};
+    key.scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_1 + row);
+    EXPECT_EQ(numberRowDigit(key), "1234567890"[row]);
+  }
+  SDL_Keysym keypad{};
+  keypad.scancode = SDL_SCANCODE_KP_1;
+  EXPECT_EQ(numberRowDigit(keypad), 0) << "the keypad types its digit itself";
 }
 
 // ---- a gamepad in the window host --------------------------------------------

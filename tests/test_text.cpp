@@ -21,10 +21,23 @@ namespace {
 // for a key the test never meant to give: that ends the test.
 struct KeyHost final : NullHost {
   std::deque<std::string> keys;
+  // A number row that types other characters (a French keyboard's): its
+  // keys are the digits queued, its characters what pollKey gives.
+  bool frenchNumberRow = false;
   std::string pollKey(VirtualNs) override {
     if (keys.empty()) throw WindowClosed{};
     std::string key = keys.front();
     keys.pop_front();
+    if (frenchNumberRow && key.size() == 1 && key[0] >= '0' && key[0] <= '9') {
+      return std::string(1, "\x85&\x82\"'(-\x8a_\x87"[key[0] - '0']);
+    }
+    return key;
+  }
+  std::string pollDigitKey(VirtualNs now) override {
+    const bool french = frenchNumberRow;
+    frenchNumberRow = false;
+    std::string key = pollKey(now);
+    frenchNumberRow = french;
     return key;
   }
   void type(std::string_view text) {
@@ -101,6 +114,28 @@ TEST_F(TextScreen, TheFontGivesEveryPrintableCharacterItsOwnGlyph) {
   EXPECT_EQ(rowText(m, 1).substr(0, 3), "\x7f\x7f\x7f");
   EXPECT_EQ(cellBytes(m.screen, 1, 1), cellBytes(m.screen, 1, 3));
   EXPECT_NE(cellBytes(m.screen, 1, 1), paper);
+}
+
+// The accented letters the font draws in the upper half look like no
+// other letter: an accent lost in a squashed capital would show one letter
+// for two (o and O with a tilde, say).
+TEST_F(TextScreen, TheUpperHalfsLettersEachHaveTheirOwnGlyph) {
+  printAt(1, 1, "\x01");
+  const CellBytes marker = cellBytes(m.screen, 1, 1);
+  std::map<CellBytes, int> seen;
+  for (const auto& [glyph, c] : glyphBook()) seen.emplace(glyph, c);
+  for (int code = 128; code < 256; ++code) {
+    printAt(1, 1, std::string(1, static_cast<char>(code)));
+    const CellBytes glyph = cellBytes(m.screen, 1, 1);
+    if (glyph == marker) continue;
+    const auto [first, isNew] = seen.emplace(glyph, code);
+    EXPECT_TRUE(isNew) << "code " << code << " looks like code " << first->second;
+  }
+  // The Portuguese letters with tilde, where code page 850 has them.
+  for (const int code : {198, 199, 228}) {
+    printAt(1, 1, std::string(1, static_cast<char>(code)));
+    EXPECT_NE(cellBytes(m.screen, 1, 1), marker) << code;
+  }
 }
 
 TEST_F(TextScreen, ACharacterCoversItsWholeCellInColours3And0AndNothingElse) {
@@ -464,6 +499,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"1 2", {}}, ReplyCase{"5x", {}}, ReplyCase{"-", {}},
                       ReplyCase{"+-3", {}}, ReplyCase{"3.5", {}}, ReplyCase{"2147483648", {}},
                       ReplyCase{"99999999999999999999", {}}));
+
+// The add-on set number and any other number asked for: the number row's
+// keys are digits there whatever they type elsewhere; a line of text takes
+// what they type.
+TEST_F(TextScreen, ANumberTakesTheNumberRowAsDigitsOnAnyKeyboard) {
+  host.frenchNumberRow = true;
+  host.type("12\r");
+  EXPECT_EQ(inputNumber(m, "Which? "), 12);
+  host.type("12\r");
+  EXPECT_EQ(inputLine(m, ""), "&\x82");
+}
+
+TEST_F(TextScreen, RedoIsSaidInTheMachinesLanguage) {
+  m.messages.texts["?Redo from start"] = "?Noch mal";
+  setTextPosition(m, 10, 1);
+  host.type("x\r7\r");
+  EXPECT_EQ(inputNumber(m, "Number? "), 7);
+  EXPECT_EQ(trimmedRow(m, 11), "?Noch mal");
+}
 
 TEST_F(TextScreen, RedoOnTheBottomRowsScrollsLikeAnyOtherText) {
   setTextPosition(m, 22, 1);

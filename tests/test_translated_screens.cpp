@@ -38,19 +38,21 @@
 namespace cw {
 namespace {
 
-const char* const kLanguages[] = {"de", "fr", "es"};
-
-Catalogue builtIn(const std::string& language) {
+// Every language the program has (po/*.po).
+std::vector<Catalogue> everyLanguage() {
+  std::vector<Catalogue> all;
   for (const BuiltInCatalogue& built : builtInCatalogues()) {
-    if (language != built.language) continue;
     std::optional<Catalogue> c = readMoCatalogue(built.moBytes);
-    if (!c) break;
-    c->language = language;
-    return *c;
+    if (!c) ADD_FAILURE() << built.language << ": not a catalogue";
+    if (!c) continue;
+    c->language = built.language;
+    all.push_back(std::move(*c));
   }
-  ADD_FAILURE() << "no catalogue " << language;
-  return {};
+  return all;
 }
+
+// The context of the web page's own words, which the screens never show.
+constexpr std::string_view kPageContext = "web page\x04";
 
 // What a catalogue key means on the screen: the English text, without the
 // context some keys carry before a 0x04 (as gettext stores them).
@@ -196,7 +198,7 @@ TEST(TranslatedScreens, EveryDrawnWordKeepsToItsPlace) {
   const std::map<std::string, std::vector<std::string>> words = drawnWords();
   ASSERT_EQ(words.size(), 4u) << "the title, the menu, the file menu and the clear question";
   std::vector<Catalogue> languages{Catalogue{}};
-  for (const char* l : kLanguages) languages.push_back(builtIn(l));
+  for (Catalogue& l : everyLanguage()) languages.push_back(std::move(l));
   for (const auto& [name, english] : words) {
     const Drawing drawing(data, name, english);
     for (const Catalogue& language : languages) {
@@ -297,6 +299,7 @@ std::vector<std::pair<std::string, std::size_t>> textsIn(const std::string& row,
                                                          const Catalogue& language) {
   std::vector<std::string> keys;
   for (const auto& [key, text] : language.texts) {
+    if (key.starts_with(kPageContext)) continue;            // the web page's, not the screen's
     if (shownEnglish(key).size() > 1) keys.push_back(key);  // not the answer letters
   }
   std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
@@ -528,8 +531,8 @@ std::map<std::string, ScreenMemory> runThroughTheScreens(const std::string& lang
 
 TEST(TranslatedScreens, EveryTextKeepsToItsPlaceOnEveryScreen) {
   const ScreenReader reader;
-  for (const char* language : kLanguages) {
-    const Catalogue catalogue = builtIn(language);
+  for (const Catalogue& catalogue : everyLanguage()) {
+    const std::string& language = catalogue.language;
     const auto english = runThroughTheScreens(language, {});
     const auto translated = runThroughTheScreens(language, catalogue);
     for (const Shot& shot : shots()) {

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "module/printers/printers.hpp"
 #include "platform/catalogue.hpp"
+#include "platform/errors.hpp"
 #include "platform/machine.hpp"
 #include "platform/png.hpp"
 #include "platform/text.hpp"
@@ -20,6 +24,7 @@
 #include "tests/scenario.hpp"
 #include "tests/shell_fixture.hpp"
 #include "tests/test_pad_fixture.hpp"
+#include "tools/disk_files.hpp"
 
 namespace cw {
 namespace {
@@ -124,12 +129,16 @@ TEST(MoCatalogue, TurnsUtf8IntoTheFontsCodePage) {
       {"gro\xc3\x9f", "gro\xe1"},              // groß
       {"\xc2\xbfQu\xc3\xa9?", "\xa8Qu\x82?"},  // ¿Qué?
       {"\xc3\x84\xc3\x96\xc3\x9c\xc3\x91\xc3\x89\xc3\x87", "\x8e\x99\x9a\xa5\x90\x80"},
-      {"\xc2\xab \xc2\xbb", "\xae \xaf"},  // « »
-      {"l\xe2\x80\x99image", "l'image"},   // typographic '
-      {"a\xc2\xa0?", "a ?"},               // no-break space
-      {"\xc3\x80 \xe2\x82\xac", "? ?"},    // À and €: none
-      {"\xc3", "?"},                       // cut short
-      {"\xc3(", "?("},                     // broken
+      {"p\xc3\xa5 \xc3\x85 pu\xc3\xb2 s\xc3\xac", "p\x86 \x8f pu\x95 s\x8d"},  // på Å può sì
+      // The tilde letters code page 437 lacks, where code page 850 has them.
+      {"n\xc3\xa3o N\xc3\x83O p\xc3\xb5", "n\xc6o N\xc7O p\xe4"},  // não NÃO põ
+      {"\xc3\x95", "?"},                                           // Õ: none
+      {"\xc2\xab \xc2\xbb", "\xae \xaf"},                          // « »
+      {"l\xe2\x80\x99image", "l'image"},                           // typographic '
+      {"a\xc2\xa0?", "a ?"},                                       // no-break space
+      {"\xc3\x80 \xe2\x82\xac", "? ?"},                            // À and €: none
+      {"\xc3", "?"},                                               // cut short
+      {"\xc3(", "?("},                                             // broken
       {"\xff", "?"},
       {"\xf0\x9f\x99\x82!", "?!"},  // an emoji
   };
@@ -147,6 +156,13 @@ std::optional<std::string> fromEnvironment(const char* name) {
   const auto found = environment.find(name);
   if (found == environment.end()) return std::nullopt;
   return found->second;
+}
+
+// Catalogues of the test's own under three locale names, whatever po/ holds.
+const std::vector<BuiltInCatalogue>& someCatalogues() {
+  static const std::string mo = moFile({{"Disk error", "?"}});
+  static const std::vector<BuiltInCatalogue> catalogues = {{"de", mo}, {"es", mo}, {"fr", mo}};
+  return catalogues;
 }
 
 TEST(Language, FollowsTheOptionThenGettextsOrder) {
@@ -178,7 +194,9 @@ TEST(Language, FollowsTheOptionThenGettextsOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option + " / " + (c.env.count("LANG") ? c.env.at("LANG") : ""));
     environment = c.env;
-    EXPECT_EQ(chooseCatalogue(wantedLanguages(c.option, fromEnvironment)).language, c.chosen);
+    EXPECT_EQ(
+        chooseCatalogue(wantedLanguages(c.option, fromEnvironment), someCatalogues()).language,
+        c.chosen);
   }
   environment.clear();
 }
@@ -235,115 +253,100 @@ std::vector<Catalogue> everyCatalogue() {
   return all;
 }
 
-TEST(Catalogues, GermanFrenchAndSpanishAreBuiltIn) {
+// Every po/LANGUAGE.po is built in, and nothing else.
+TEST(Catalogues, EveryCatalogueOfPoIsBuiltIn) {
+  std::vector<std::string> inPo;
+  for (const auto& file :
+       std::filesystem::directory_iterator(std::filesystem::path(CW_SOURCE_DIR) / "po")) {
+    if (file.path().extension() == ".po") inPo.push_back(file.path().stem().string());
+  }
   std::vector<std::string> languages;
   for (const Catalogue& c : everyCatalogue()) languages.push_back(c.language);
+  std::sort(inPo.begin(), inPo.end());
   std::sort(languages.begin(), languages.end());
-  EXPECT_EQ(languages, (std::vector<std::string>{"de", "es", "fr"}));
+  EXPECT_FALSE(inPo.empty());
+  EXPECT_EQ(languages, inPo);
 }
 
-// How many columns each text has where the program prints it: the rest of
-// its row from its column, or less where a drawing, a box or another text
-// follows it (the picture menu's strip is eight columns a label, the
-// message area of the dialogs columns 6 to 39). A text a program change
-// adds must be given its place here.
-const std::map<std::string, int>& places() {
-  static const std::map<std::string, int> p = [] {
-    std::map<std::string, int> m;
-    const auto at = [&](int columns, std::initializer_list<const char*> texts) {
-      for (const char* t : texts) m[t] = columns;
-    };
-    at(1, {"y", "n"});
-    at(6, {"Top"});
-    at(8, {"Bottom", "Get More", "pictures", "Return", "to Menu", "Error "});
-    at(13, {"Joystick"});
-    at(25, {"the menu and the", "Drawing Pad", "or place something", "on the Drawing Pad"});
-    at(26, {"Your picture title?"});
-    at(27, {"<Picture Menu>", "<Printer Menu>", "1 - Print Black on White",
-            "2 - Print White on Black", "3 - Return to Main Menu"});
-    at(28, {"Illegal function call", "File not found", "Bad file mode", "File already open",
-            "Device I/O error", "Disk full", "Input past end", "Bad file name",
-            "Disk write protected", "Disk not ready", "Path/File access error", "Internal error"});
-    at(32, {"File too big for its destination"});  // as long as the English
-    at(30, {"HELPFUL HINTS"});
-    at(31, {"MENU of NAMES", "the top button.  You are at the", "picture menu.  Place the",
-            "flashing star on the picture", "you like and press the bottom",
-            "button to select it.  Press", "the top button to go to the", "drawing pad.  Move the",
-            "joystick until the picture", "is where you want it.", "Joystick movement to the left",
-            "makes the picture smaller.", "Joystick movement to the", "right makes it bigger.",
-            "Press the bottom button to", "place it on the drawing pad."});
-    at(33, {"Joystick error", "<Press number (1-3) of choice>", "drawing pad.  Put the flashing",
-            "star where you want to begin", "writing.  Press the bottom button",
-            "and type.  When you are finished", "press <ESC> and then the top",
-            "button to get back to the menu."});
-    at(34, {"Printing, please wait.", "Picture kept to print later.", "Disk error",
-            "Insert Data Disk and", " press any key.", "Insert Crayonwhirligig disk",
-            " and press any key.", "Type the number of your choice.",
-            "Type title and press <ENTER>.", " Try again (Y/N)?"});
-    at(36, {"Press <Enter> when Printer ready."});
-    at(37, {"(Press bottom button to continue)", "Move joystick to upper left corner",
-            "and press lower button.", "Move joystick to lower right corner"});
-    at(38, {"Enter number of the set you want loaded? ", "Crayonwhirligig had to stop."});
-    at(39, {"Press a key or a button to end."});
-    // Where the drawing went as the program ended: wrapped to the report's
-    // 38 columns, so a line only has to fit two of them.
-    at(76, {"The drawing is kept as AUTOSAVE.", "The drawing could not be kept", "as AUTOSAVE: ",
-            "It is kept in", "nor anywhere else. It is lost.", "a folder is in its place",
-            "the history folder .history is a link", "the history folder .history is a file",
-            "the history folder .history is not a folder"});
-    // The program disk's drawings: a menu cell's label, the words under the
-    // stamps, colours and paper, the file menu's choices (to the box's
-    // edge), the clear question's words, the title's line; in big letters
-    // the file menu's title between its two pictures and the panels' YES
-    // and NO.
-    at(8, {"DRAW", "LINE", "DOTS", "BOX", "ERASE", "ZIGZAG", "PICTURE", "FILL", "TEXT", "CLEAR",
-           "HELP", "STAMPS", "COLOURS"});
-    at(6, {"PAPER"});
-    at(5, {"FILES"});
-    at(4, {"YES", "NO"});
-    at(10, {"Clear it", "Keep it"});
-    at(20, {"CLEAR THE PAD?"});
-    at(22, {"Print the picture", "Load a picture", "Save the picture", "List the pictures",
-            "Back to the menu"});
-    at(38, {"Point at YES or NO and press"});
-    at(40, {"A drawing program for children"});
-    at(40, {"Do you have a GLIMMERSTACK diskette?", "Please insert GLIMMERSTACK diskette.",
-            "    <press any key when done>", "GLIMMERSTACK diskette not found", "Try again (Y/N)?",
-            "Top    Button: Flip/flop between", "Bottom Button: Pick from the menu",
-            "TEXT:  Select TEXT, then go to the", "PICTURE: Select PICTURE, then press",
-            "(Press bottom button to return to menu)"});
-    // The add-on sets' names, two to a line of the add-on dialog.
-    for (const char* name : {"Animals", "Things that go", "Holidays", "Toys"}) {
-      m[std::string(kSetNameContext) + '\x04' + name] = 15;
+// The template's entries (po/crayonwhirligig.pot): what the program's
+// sources say of each text, above all how many columns it has where it is
+// printed (a translator comment "at most 34 columns").
+struct TemplateEntry {
+  std::string key;  // the catalogue's key: context, 0x04, English; or the English
+  std::string comments;
+  std::vector<std::string> places;  // "shell/help.cpp", "data/menu.draw"
+  std::optional<std::size_t> room;  // the fewest columns (or big letters) a comment gives
+  bool unlimited = false;           // its comment says it has no width limit
+
+  // Shown on the program's screens (its sources and its disk's drawings),
+  // not by the desktop or the web page.
+  bool onScreen() const {
+    if (key.starts_with("spoken\x04")) return false;  // said aloud, never shown
+    return std::any_of(places.begin(), places.end(), [](const std::string& p) {
+      return p.ends_with(".cpp") || p.starts_with("data/");
+    });
+  }
+};
+
+std::string unquoted(const std::string& line, std::size_t from) {
+  std::string text;
+  for (std::size_t i = from + 1; i + 1 < line.size(); ++i) {
+    if (line[i] == '\\' && i + 2 < line.size()) {
+      ++i;
+      text += line[i] == 'n' ? '\n' : line[i];
+    } else {
+      text += line[i];
     }
-    // Parts of a line: what the whole line may hold is checked below.
-    at(34, {"No printer here,", "Printer trouble,", "Print not kept,", "Prints folder full,",
-            "Disk is full. ", "Write protected. ", "Disk error. ", "File ", " not found."});
-    return m;
-  }();
-  return p;
+  }
+  return text;
 }
 
-// The texts of the menu entry and the metainfo, which the desktop shows,
-// not the program: those of the template found only under desktop/.
-const std::set<std::string>& desktopTexts() {
-  static const std::set<std::string> texts = [] {
-    std::set<std::string> found;
+const std::vector<TemplateEntry>& templateEntries() {
+  static const std::vector<TemplateEntry> entries = [] {
+    std::vector<TemplateEntry> found;
     std::ifstream pot(std::filesystem::path(CW_SOURCE_DIR) / "po" / "crayonwhirligig.pot");
-    std::string line;
-    bool desktopOnly = false;
-    while (std::getline(pot, line)) {
-      if (line.starts_with("#: ")) {
-        desktopOnly = line.find(" desktop/") != std::string::npos &&
-                      line.find(" data/") == std::string::npos &&
-                      line.find(".cpp") == std::string::npos;
-      } else if (line.starts_with("msgid \"") && desktopOnly) {
-        found.insert(line.substr(7, line.size() - 8));  // these hold no escapes
+    const std::regex room(R"(at most (\d+) (column|big letter))", std::regex::icase);
+    TemplateEntry entry;
+    std::string context;
+    for (std::string line; std::getline(pot, line);) {
+      if (line.starts_with("#. ")) {
+        entry.comments += line.substr(3) + "\n";
+        for (std::sregex_iterator m(line.begin(), line.end(), room), end; m != end; ++m) {
+          const auto columns = static_cast<std::size_t>(std::stoi((*m)[1]));
+          entry.room = entry.room ? std::min(*entry.room, columns) : columns;
+        }
+        // A remark may run over two comment lines.
+        std::string joined = entry.comments;
+        std::replace(joined.begin(), joined.end(), '\n', ' ');
+        if (joined.find("no width limit") != std::string::npos) entry.unlimited = true;
+      } else if (line.starts_with("#: ")) {
+        std::istringstream places(line.substr(3));
+        for (std::string place; places >> place;) entry.places.push_back(place);
+      } else if (line.starts_with("msgctxt ")) {
+        context = unquoted(line, 8) + '\x04';
+      } else if (line.starts_with("msgid ")) {
+        entry.key = context + unquoted(line, 6);
+        if (!entry.key.empty()) found.push_back(entry);
+        entry = {};
+        context.clear();
       }
     }
     return found;
   }();
-  return texts;
+  return entries;
+}
+
+const TemplateEntry* templateEntry(const std::string& key) {
+  for (const TemplateEntry& e : templateEntries()) {
+    if (e.key == key) return &e;
+  }
+  return nullptr;
+}
+
+// Texts the desktop or the web page shows, not the program's screens.
+bool offScreen(const std::string& key) {
+  const TemplateEntry* e = templateEntry(key);
+  return e != nullptr && !e->onScreen();
 }
 
 std::size_t lengthIn(const Catalogue& c, const std::string& english) {
@@ -351,23 +354,30 @@ std::size_t lengthIn(const Catalogue& c, const std::string& english) {
   return (found == c.texts.end() ? english : found->second).size();
 }
 
+// Each text of the screens has its room in a translator comment, and every
+// translation keeps to it.
 TEST(Catalogues, EveryTextFitsWhereTheEnglishStands) {
+  for (const TemplateEntry& e : templateEntries()) {
+    if (!e.onScreen()) continue;
+    EXPECT_TRUE(e.room || e.unlimited)
+        << "\"" << e.key << "\" has no comment saying how many columns it has (at most N columns)";
+  }
   for (const Catalogue& c : everyCatalogue()) {
     SCOPED_TRACE(c.language);
-    std::size_t onScreen = 0;
-    for (const auto& [english, text] : c.texts) {
-      if (desktopTexts().count(english)) continue;
-      if (english.starts_with("spoken\x04")) continue;  // said, never shown
-      ++onScreen;
-      const auto place = places().find(english);
-      if (place == places().end()) {
-        ADD_FAILURE() << "\"" << english << "\" has no place in this test";
+    for (const TemplateEntry& e : templateEntries()) {
+      if (!e.onScreen()) continue;
+      const auto found = c.texts.find(e.key);
+      if (found == c.texts.end()) {
+        ADD_FAILURE() << "\"" << e.key << "\" is not translated";
         continue;
       }
-      EXPECT_LE(text.size(), static_cast<std::size_t>(place->second)) << "\"" << text << "\"";
+      if (e.room) {
+        EXPECT_LE(found->second.size(), *e.room) << "\"" << found->second << "\"";
+      }
     }
-    EXPECT_EQ(onScreen, places().size()) << "a text is not translated";
-    EXPECT_FALSE(desktopTexts().empty());
+    for (const auto& [key, text] : c.texts) {
+      EXPECT_TRUE(templateEntry(key)) << "\"" << key << "\" is not in the template";
+    }
     // The lines made of parts, in the message area (34 columns).
     for (const char* failure :
          {"No printer here,", "Printer trouble,", "Print not kept,", "Prints folder full,"}) {
@@ -393,10 +403,14 @@ TEST(Catalogues, EveryTextFitsWhereTheEnglishStands) {
   }
 }
 
-// The big letters have A to Z, "?", "!" and the Spanish opening question
-// mark (data/letters.txt); a translation of a big text may use no others.
+// The big letters are those of data/letters.txt (A to Z, "?", "!", the
+// Spanish opening question mark, Portuguese A with tilde) and the blank; a
+// translation of a big text may use no others.
 TEST(Catalogues, BigTextsUseOnlyTheBigLetters) {
-  const std::string bigLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ?! \xa8";
+  const DataSources data(std::filesystem::path(CW_SOURCE_DIR) / "data");
+  std::string bigLetters = " ";
+  for (const auto& [letter, grid] : data.font().letters) bigLetters += letter;
+  ASSERT_NE(bigLetters.find('Z'), std::string::npos);
   for (const Catalogue& c : everyCatalogue()) {
     for (const char* big : {"FILES", "CLEAR THE PAD?", "YES", "NO"}) {
       const std::string& text = c.texts.at(big);
@@ -433,7 +447,7 @@ TEST(Catalogues, TheFontDrawsEveryLetterTheyUse) {
   printText(undrawn, "\x01");
   for (const Catalogue& c : everyCatalogue()) {
     for (const auto& [english, text] : c.texts) {
-      if (desktopTexts().count(english)) continue;
+      if (offScreen(english)) continue;
       for (const char letter : text) {
         Machine m(host);
         printText(m, std::string(1, letter));
@@ -445,41 +459,106 @@ TEST(Catalogues, TheFontDrawsEveryLetterTheyUse) {
   }
 }
 
-// ---- A whole run in each language --------------------------------------------
-
-Catalogue catalogueFor(const std::string& language) {
-  for (Catalogue& c : everyCatalogue()) {
-    if (c.language == language) return c;
+// The page's own keyboard types its keys into the program: three rows of
+// small letters, each one the font draws, as many to a row as the page
+// has room for.
+TEST(Catalogues, ThePagesKeyboardHasThreeRowsOfLettersTheFontDraws) {
+  NullHost host;
+  Machine undrawn(host);
+  printText(undrawn, "\x01");
+  const std::string key = std::string("web page") + '\x04' + "qwertyuiop asdfghjkl zxcvbnm";
+  for (const Catalogue& c : everyCatalogue()) {
+    const auto found = c.texts.find(key);
+    if (found == c.texts.end()) continue;  // the English keys
+    SCOPED_TRACE(c.language + ": \"" + found->second + "\"");
+    std::vector<std::string> rows;
+    for (std::istringstream in(found->second); in;) {
+      std::string row;
+      if (in >> row) rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    for (const std::string& row : rows) {
+      EXPECT_LE(row.size(), 11u) << row;
+      for (const char letter : row) {
+        // A letter the code page lacks came as '?'.
+        const auto code = static_cast<unsigned char>(letter);
+        EXPECT_TRUE(std::islower(code) || code >= 128) << row;
+        Machine m(host);
+        printText(m, std::string(1, letter));
+        EXPECT_NE(m.screen, undrawn.screen) << "code " << static_cast<int>(code);
+      }
+    }
   }
-  ADD_FAILURE() << "no catalogue " << language;
-  return {};
 }
+
+// ---- The report when the program must stop -----------------------------------
+
+TEST(Report, NamesFillTheTextInTurnOrByNumber) {
+  const struct {
+    const char* text;
+    std::vector<std::string> names;
+    const char* filled;
+  } cases[] = {
+      {"loading %s from the disk", {"MENU.PIC"}, "loading MENU.PIC from the disk"},
+      {"%s by %s", {"4", "5"}, "4 by 5"},
+      {"%2$s par %1$s", {"4", "5"}, "5 par 4"},
+      {"%2$s, %s", {"a", "b", "c"}, "b, c"},
+      {"%s and %s", {"only"}, "only and %s"},  // a name too few: the mark stays
+      {"100%", {}, "100%"},
+      {"%s", {"50%s"}, "50%s"},  // a name is never filled in itself
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(fillIn(c.text, c.names), c.filled);
+  }
+}
+
+// What the program was doing is told in the child's language, with the
+// file's name in it; the log keeps the English; a fault of the program
+// itself is told in its own terms.
+TEST(Report, TheDetailIsInTheLanguageAndTheLogInEnglish) {
+  const FatalError loading = fatalError(53, N_("loading %s from the program disk"), {"MENU.PIC"});
+  const FatalError fault{errc::kIllegalCall, "tabTo(41)"};
+  NullHost host;
+  const Machine english(host);
+  EXPECT_EQ(loading.what, "loading MENU.PIC from the program disk");
+  EXPECT_EQ(shownDetail(english, loading), loading.what);
+  for (const Catalogue& c : everyCatalogue()) {
+    SCOPED_TRACE(c.language);
+    Machine m(host);
+    m.messages = c;
+    const std::string shown = shownDetail(m, loading);
+    EXPECT_EQ(shown, fillIn(c.texts.at("loading %s from the program disk"), {"MENU.PIC"}));
+    EXPECT_NE(shown.find("MENU.PIC"), std::string::npos);
+    EXPECT_EQ(shownDetail(m, fault), "tabTo(41)");
+  }
+}
+
+// ---- A whole run in each language --------------------------------------------
 
 // A set's name comes from the diskette: the catalogue gives the names of
 // our own diskette in the language, and leaves any other as it is, even
 // one that reads as a message of the program.
 TEST(Catalogues, SetNamesAreShownInTheLanguageWhenTheyAreOurs) {
-  const struct {
-    std::string name, language, shown;
-  } cases[] = {
-      {"Animals", "de", "Tiere"},
-      {"Things that go", "fr", "V\x82hicules"},
-      {"Toys", "es", "Juguetes"},
-      {"Holidays", "de", "Feste & Ferien"},
-      {"Animals", "", "Animals"},
-      {"Dinosaurs", "de", "Dinosaurs"},    // another diskette's
-      {"animals", "de", "animals"},        // as that diskette spells it
-      {"Disk error", "de", "Disk error"},  // a message, not a set
-      {"", "fr", ""},
-  };
   NullHost host;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.language + ": " + c.name);
+  for (const Catalogue& c : everyCatalogue()) {
+    SCOPED_TRACE(c.language);
     Machine m(host);
-    if (!c.language.empty()) m.messages = catalogueFor(c.language);
-    EXPECT_EQ(tr(m, kSetNameContext, c.name), c.shown);
-    EXPECT_EQ(tr(m, "Animals"), "Animals") << "a set's name is no message of its own";
+    m.messages = c;
+    for (const char* ours : {"Animals", "Things that go", "Holidays", "Toys"}) {
+      const std::string key = std::string(kSetNameContext) + '\x04' + ours;
+      ASSERT_TRUE(c.texts.count(key)) << ours;
+      EXPECT_EQ(tr(m, kSetNameContext, ours), c.texts.at(key));
+      EXPECT_EQ(tr(m, ours), ours) << "a set's name is no message of its own";
+    }
+    EXPECT_EQ(tr(m, kSetNameContext, "Dinosaurs"), "Dinosaurs");    // another diskette's
+    EXPECT_EQ(tr(m, kSetNameContext, "animals"), "animals");        // as that diskette spells it
+    EXPECT_EQ(tr(m, kSetNameContext, "Disk error"), "Disk error");  // a message, not a set
+    EXPECT_EQ(tr(m, kSetNameContext, ""), "");
   }
+  NullHost englishHost;
+  const Machine english(englishHost);
+  EXPECT_EQ(tr(english, kSetNameContext, "Animals"), "Animals");
 }
 
 // Draw a dot, save it as CAT, clear nothing, load CAT back, print it; a
@@ -488,16 +567,17 @@ TEST(Catalogues, SetNamesAreShownInTheLanguageWhenTheyAreOurs) {
 TEST(TranslatedRun, DrawSaveLoadAndPrintInEachLanguage) {
   using namespace shelltest;
   using namespace padtest;
-  const struct {
-    std::string language;
-    std::string yes, no;  // as a child there types them
-  } languages[] = {{"de", "J", "n"}, {"fr", "o", "N"}, {"es", "S", "n"}};
-  for (const auto& [language, yes, no] : languages) {
+  for (const Catalogue& catalogue : everyCatalogue()) {
+    const std::string& language = catalogue.language;
     SCOPED_TRACE(language);
-    const Catalogue catalogue = catalogueFor(language);
     NullHost host;
     Machine shown(host);
     shown.messages = catalogue;
+    // The language's answer letters, as a child types them: yes in
+    // capitals, no in small letters.
+    const AnswerLetters letters = answerLetters(shown);
+    const std::string yes(1, static_cast<char>(std::toupper(letters.yes)));
+    const std::string no(1, letters.no);
     TempDir prints, out;
     FilePrinter printer(prints.path());
     ScenarioOptions options;
@@ -547,7 +627,7 @@ TEST(TranslatedRun, DrawSaveLoadAndPrintInEachLanguage) {
 }
 
 // The real program, as a desktop starts it: the environment's language,
-// its program disk (the file menu's choices drawn in German) and its
+// its program disk (the file menu's choices drawn in it) and its
 // lines; a language it has no catalogue for is said on standard error,
 // and the screens stay English.
 TEST(TranslatedRun, TheProgramTakesTheEnvironmentsLanguageAndItsDisk) {
@@ -569,17 +649,20 @@ TEST(TranslatedRun, TheProgramTakesTheEnvironmentsLanguageAndItsDisk) {
     return runBinary(args, how);
   };
   NullHost host;
-  Machine german(host);
-  german.messages = catalogueFor("de");
+  Machine translated(host);
+  const std::vector<Catalogue> all = everyCatalogue();
+  ASSERT_FALSE(all.empty());
+  translated.messages = all.front();
+  const std::string language = all.front().language;
   {
-    const ProcessResult r = run({}, "de_DE.UTF-8");
+    const ProcessResult r = run({}, language + ".UTF-8");
     EXPECT_EQ(r.exitCode, 0) << r.standardError;
     const ScreenMemory menu = readDump(dir / "menu.dump");
-    EXPECT_TRUE(showsText(menu, 22, 6, tr(german, "Type the number of your choice.")));
+    EXPECT_TRUE(showsText(menu, 22, 6, tr(translated, "Type the number of your choice.")));
     const ScreenMemory drawn =
-        readDump(std::filesystem::path(CW_BUILT_PROGRAM_DISK "-de") / "tools.pic");
+        readDump(std::filesystem::path(CW_BUILT_PROGRAM_DISK "-" + language) / "tools.pic");
     EXPECT_TRUE(std::equal(menu.begin(), menu.begin() + 4000, drawn.begin()))
-        << "the German file menu picture";
+        << "the file menu picture in " << language;
   }
   {
     const ProcessResult r = run({"--language", "tlh"}, "C.UTF-8");

@@ -48,9 +48,14 @@ TEST(WebKeys, BrowserKeysAsTheWindowHostsKeys) {
       // Ctrl+R, Ctrl+C and the like stay the browser's.
       {"r", false, true, nothing, false},
       {"Enter", false, true, nothing, false},
-      // Outside ASCII, dead keys, modifiers and keys the old machine lacked.
-      {"é", false, false, nothing, false},
-      {"€", false, false, nothing, false},
+      // The font's letters beyond ASCII as their code page bytes; a
+      // character it lacks types nothing, but is the program's key still.
+      {"é", false, false, key("\x82"), true},
+      {"ß", false, false, key("\xe1"), true},
+      {"Ñ", false, false, key("\xa5"), true},
+      {"€", false, false, nothing, true},
+      {"À", false, false, nothing, true},
+      // Dead keys, modifiers and keys the old machine lacked.
       {"Dead", false, false, nothing, false},
       {"Shift", false, false, nothing, false},
       {"Tab", false, false, nothing, false},
@@ -59,9 +64,30 @@ TEST(WebKeys, BrowserKeysAsTheWindowHostsKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.domKey);
-    const WebKeyPress press = keyPress(c.domKey, c.repeat, c.shortcut);
+    const WebKeyPress press = keyPress(c.domKey, "", c.repeat, c.shortcut);
     EXPECT_EQ(press.action, c.action);
     EXPECT_EQ(press.handled, c.handled);
+  }
+}
+
+// A key of the number row carries its digit, whatever it types: a French
+// keyboard's 1 types "&" and its 2 "é"; the keypad's keys type their digits.
+TEST(WebKeys, TheNumberRowCarriesItsDigit) {
+  const struct {
+    const char* domKey;
+    const char* domCode;
+    std::string typed;
+    char digit;
+  } cases[] = {
+      {"&", "Digit1", "&", '1'}, {"é", "Digit2", "\x82", '2'}, {"à", "Digit0", "\x85", '0'},
+      {"1", "Digit1", "1", '1'}, {"1", "Numpad1", "1", 0},     {"q", "KeyA", "q", 0},
+      {"&", "", "&", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.domCode);
+    const WebKeyPress press = keyPress(c.domKey, c.domCode, false, false);
+    EXPECT_EQ(press.action.key, c.typed);
+    EXPECT_EQ(press.digit, c.digit);
   }
 }
 

@@ -117,7 +117,8 @@ void drawBigText(Machine& m, const BigFont& font, int x, int y, std::string_view
   int left = 1, letter = 0;
   for (char c : text) {
     const PixelGrid* g = glyphFor(font, c);
-    if (g == nullptr && c != ' ') failAt(where, std::string("no big letter for '") + c + "'");
+    if (g == nullptr && c != ' ')
+      failAt(where, "no big letter for '" + codePage437ToUtf8(std::string(1, c)) + "'");
     if (g != nullptr) {
       for (int r = 0; r < g->height(); ++r) {
         for (int col = 0; col < g->width(); ++col) {

@@ -67,6 +67,8 @@ if [ -x tests/e2e/run.sh ] || [ -f tests/e2e/run.sh ]; then
   bash tests/e2e/print_wait.sh
   echo "== full screen kept and the keyboard grabbed, under a window manager"
   bash tests/e2e/fullscreen_kept.sh
+  echo "== typing in a window on a German and a French keyboard"
+  bash tests/e2e/keyboards.sh
 fi
 
 echo "== Debian package: built, listed, unpacked and run, lintian"

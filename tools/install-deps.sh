@@ -11,7 +11,7 @@ packages=(
   help2man man-db desktop-file-utils appstream lintian file
   shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   clang clang-format
-  xvfb xauth xdotool x11-apps x11-utils imagemagick openbox wmctrl
+  xvfb xauth xdotool x11-apps x11-utils x11-xkb-utils imagemagick openbox wmctrl
   emscripten node-pako chromium
 )
 # The browser test's node and npm: Debian's, unless a node of another

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Extracts the program's texts (and those of its menu entry and metainfo)
-# into po/crayonwhirligig.pot and brings every
+# Extracts the program's texts (and those of its menu entry, metainfo, file
+# type and web page) into po/crayonwhirligig.pot and brings every
 # po/LANGUAGE.po up to date with it (new texts come in untranslated, texts
 # that are gone are kept as obsolete entries). Run after changing a text.
 #   tools/update-pot.sh          write the template and merge the catalogues
@@ -9,7 +9,29 @@ set -eu
 cd "$(dirname "$0")/.."
 pot=po/crayonwhirligig.pot
 fresh=$(mktemp)
-trap 'rm -f "$fresh" "$fresh.code" "$fresh.data" "$fresh.desktop" "$fresh.metainfo"' EXIT
+parts="$fresh.header $fresh.code $fresh.data $fresh.desktop $fresh.metainfo $fresh.mime $fresh.page"
+trap 'rm -f "$fresh" $parts' EXIT
+# The header msginit and Poedit fill in for a new language: UTF-8, so that
+# a catalogue begun in any locale keeps its letters.
+cat >"$fresh.header" <<'HEADER'
+# The texts of Crayonwhirligig: the template of every po/LANGUAGE.po.
+# This file is distributed under the same licence as Crayonwhirligig (MIT).
+#
+#, fuzzy
+msgid ""
+msgstr ""
+"Project-Id-Version: crayonwhirligig\n"
+"Report-Msgid-Bugs-To: https://crayonwhirligig.invalid/issues\n"
+"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\n"
+"Last-Translator: FULL NAME <EMAIL@ADDRESS>\n"
+"Language-Team: LANGUAGE <LL@li.org>\n"
+"Language: \n"
+"MIME-Version: 1.0\n"
+"Content-Type: text/plain; charset=UTF-8\n"
+"Content-Transfer-Encoding: 8bit\n"
+"Plural-Forms: nplurals=INTEGER; plural=EXPRESSION;\n"
+
+HEADER
 # The marked texts: tr(machine, "...") where printed, N_("...") in tables.
 { ls platform/*.cpp shell/*.cpp pad/*.cpp pictures/*.cpp storage/*.cpp module/*.cpp \
     module/printers/*.cpp; } | LC_ALL=C sort |
@@ -18,17 +40,22 @@ trap 'rm -f "$fresh" "$fresh.code" "$fresh.data" "$fresh.desktop" "$fresh.metain
     --package-name=crayonwhirligig --msgid-bugs-address=https://crayonwhirligig.invalid/issues \
     --add-location=file --omit-header -o "$fresh.code"
 # The screens' words of the program disk's drawings: the quoted text of
-# every label and big line that is not verbatim and has a letter in it.
+# every label and big line that is not verbatim and has a letter in it,
+# with the "# TRANSLATORS:" comment line just above it (its room).
 for draw in data/*.draw; do
   awk -v file="$draw" '
+    /^# TRANSLATORS: / { note = substr($0, 16); next }
+    !/^(label|big) / { note = "" }
     /^(label|big) / {
       if (match($0, /"[^"]*"/) == 0) next
       text = substr($0, RSTART, RLENGTH)
       rest = substr($0, RSTART + RLENGTH)
       if (rest ~ /^ verbatim/ || text !~ /[A-Za-z]/) next
-      hint = $1 == "big" ? "big letters, which have only A to Z, ?, !, the Spanish opening question mark and blanks" : "small letters"
-      if (file ~ /menu[.]draw$/ && $1 == "label" && $2 == 35) hint = "a menu cell label, 8 letters at most"
-      printf "#. TRANSLATORS: words of a drawn screen, in %s.\n#: %s\nmsgid %s\nmsgstr \"\"\n\n", hint, file, text
+      hint = $1 == "big" ? "big letters, which have only A to Z, ?, !, the Spanish opening question mark, the Portuguese A with tilde and blanks" : "small letters"
+      if (file ~ /menu[.]draw$/ && $1 == "label" && $2 == 35) hint = "a menu cell label"
+      if (note != "") note = "#. " toupper(substr(note, 1, 1)) substr(note, 2) "\n"
+      printf "#. TRANSLATORS: words of a drawn screen, in %s.\n%s#: %s\nmsgid %s\nmsgstr \"\"\n\n", hint, note, file, text
+      note = ""
     }' "$draw"
 done >"$fresh.data"
 # The add-on diskette's set names, in the context the add-on dialog looks
@@ -36,7 +63,7 @@ done >"$fresh.data"
 awk '
   /^"/ {
     if (match($0, /^"[^"]*"/) == 0) next
-    printf "#. TRANSLATORS: the name of a picture set in the add-on dialog'"'"'s list, 15 letters at most.\n#: data/addon/names.txt\nmsgctxt \"add-on set name\"\nmsgid %s\nmsgstr \"\"\n\n", substr($0, RSTART, RLENGTH)
+    printf "#. TRANSLATORS: the name of a picture set in the add-on dialog'"'"'s list, at most 15 columns.\n#: data/addon/names.txt\nmsgctxt \"add-on set name\"\nmsgid %s\nmsgstr \"\"\n\n", substr($0, RSTART, RLENGTH)
   }' data/addon/names.txt >>"$fresh.data"
 # The menu entry's name and comment, and the metainfo's summary and
 # description (through appstream's rules for metainfo files).
@@ -44,8 +71,16 @@ xgettext --language=Desktop --add-location=file --no-wrap --omit-header -o "$fre
   desktop/app.desktop.in
 xgettext --its=/usr/share/gettext/its/metainfo.its --add-location=file --no-wrap --omit-header \
   -o "$fresh.metainfo" desktop/app.metainfo.xml.in
-cat "$fresh.code" "$fresh.data" "$fresh.desktop" "$fresh.metainfo" | msguniq --no-wrap -o "$fresh"
-rm -f "$fresh.code" "$fresh.data" "$fresh.desktop" "$fresh.metainfo"
+# The saved pictures' file type, as a file manager names it.
+xgettext --its=/usr/share/gettext/its/shared-mime-info.its --add-location=file --no-wrap \
+  --omit-header -o "$fresh.mime" desktop/mime.xml.in
+# The web page's own words (its _("...") calls), in a context of their
+# own: the page's languages.js is made of them alone.
+xgettext --language=JavaScript --from-code=UTF-8 --keyword= --keyword=_ \
+  --add-comments=TRANSLATORS --add-location=file --no-wrap --omit-header -o - \
+  platform/web/page/words.js | awk '/^msgid / { print "msgctxt \"web page\"" } { print }' >"$fresh.page"
+cat $parts | msguniq --no-wrap -o "$fresh"
+rm -f $parts
 if [ "${1:-}" = --check ]; then
   if ! cmp -s "$fresh" "$pot"; then
     echo "po/crayonwhirligig.pot is out of date: run tools/update-pot.sh" >&2

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the program for the browser into build-web/site/: index.html, its
+# Builds the program for the browser into build-web/site/: index.html and its
+# words in every language of po/ (words.js, languages.js), its
 # icons and web app manifest, the service worker that keeps the site
 # offline, the program (.js and .wasm) and the disks (.data), pako (zlib's
 # format, for the making-of files) and gifenc (the making-of's GIF, with its
@@ -41,7 +42,7 @@ if [ -z "${CW_NATIVE_BUILD:-}" ]; then
   cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCW_WITH_SDL=OFF \
     -DCW_WITH_TESTS=OFF -DCW_WITH_BENCH=OFF -DCW_SANITIZE=OFF -DCW_FUZZ=OFF >/dev/null
 fi
-ninja -C "$native" -j"$jobs" disks crayonwhirligig desktop/icons/stamp >/dev/null
+ninja -C "$native" -j"$jobs" disks crayonwhirligig desktop/icons/stamp web/languages.js >/dev/null
 
 # The page's GIF encoder, at the version the lock file pins, in a folder
 # git ignores; installed again only when the lock file changes.
@@ -63,7 +64,10 @@ ninja -C build-web/wasm -j"$jobs"
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp platform/web/page/index.html platform/web/page/icon.svg platform/web/page/manifest.webmanifest "$site"/
+cp platform/web/page/index.html platform/web/page/icon.svg platform/web/page/manifest.webmanifest \
+  platform/web/page/words.js "$site"/
+# The page's words in every language of po/, made by the native build.
+cp "$native/web/languages.js" "$site"/
 cp build-web/wasm/crayonwhirligig.{js,wasm,data} "$site"/
 cp "$pako" "$site"/
 gifenc="$npm_dir/node_modules/gifenc"

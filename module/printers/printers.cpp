@@ -61,9 +61,12 @@ std::string printName(long number) {
 }
 
 [[noreturn]] void failToKeep(int error, const std::filesystem::path& path) {
+  // TRANSLATORS: at most 34 columns, with " press any key." after it.
+  const char* folderFull = N_("Prints folder full,");
+  // TRANSLATORS: at most 34 columns, with " press any key." after it.
+  const char* notKept = N_("Print not kept,");
   const bool full = error == ENOSPC || error == EDQUOT;
-  throw PrintFailure{full ? N_("Prints folder full,") : N_("Print not kept,"),
-                     path.string() + ": " + errnoText(error)};
+  throw PrintFailure{full ? folderFull : notKept, path.string() + ": " + errnoText(error)};
 }
 
 // Writes the whole file or, failing, removes what was written: a print is
@@ -148,6 +151,7 @@ std::vector<std::uint8_t> pagePng(const PageImage& page) {
     rgb.rgb[3 * i] = rgb.rgb[3 * i + 1] = rgb.rgb[3 * i + 2] = shade;
   }
   std::vector<std::uint8_t> png = encodePng(rgb, kSquarePixels);
+  // TRANSLATORS: at most 34 columns.
   if (png.empty()) throw PrintFailure{N_("Printer trouble,"), "the page could not be made a PNG"};
   return png;
 }
@@ -195,13 +199,16 @@ std::string LpPrinter::print(const PageImage& image, const WhileWaiting& whileWa
   const CommandResult run =
       runCommand(arguments(destination_, page.path), timeout_, {}, whileWaiting);
   if (!run.started) {
+    // TRANSLATORS: at most 34 columns.
     throw PrintFailure{N_("No printer here,"), "cannot run lp: " + errnoText(run.startError)};
   }
   if (run.timedOut) {
+    // TRANSLATORS: at most 34 columns.
     throw PrintFailure{N_("Printer trouble,"), "lp did not finish within " + secondsText(timeout_)};
   }
   if (run.exitStatus != 0) {
     std::string said = run.output.substr(0, run.output.find('\n'));
+    // TRANSLATORS: at most 34 columns.
     throw PrintFailure{N_("Printer trouble,"),
                        "lp " +
                            std::string(run.exitStatus < 0 ? "was killed"

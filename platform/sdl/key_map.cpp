@@ -1,5 +1,7 @@
 #include "platform/sdl/key_map.hpp"
 
+#include "platform/text.hpp"
+
 namespace cw::sdl {
 
 namespace {
@@ -62,11 +64,12 @@ KeyAction keyPressAction(KeyName key, bool repeat) {
 
 std::vector<std::string> textInputKeys(std::string_view utf8) {
   std::vector<std::string> keys;
-  for (const char c : utf8) {
-    // Bytes of a multi-byte character are all 0x80 or above: dropped whole.
-    if (c >= ' ' && c <= '~') keys.emplace_back(1, c);
-  }
+  for (const char c : typedCharacters(utf8)) keys.emplace_back(1, c);
   return keys;
+}
+
+std::string handedKey(const WaitingKey& waiting, bool asDigit) {
+  return asDigit && waiting.digit != 0 ? std::string(1, waiting.digit) : waiting.key;
 }
 
 }  // namespace cw::sdl

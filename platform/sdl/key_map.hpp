@@ -68,8 +68,21 @@ KeyAction keyPressAction(KeyName key, bool repeat);
 // The button a key stands for, if any (its release lets the button go).
 std::optional<Button> buttonOfKey(KeyName key);
 
-// The program's keys in one text-input event: each printable ASCII
-// character on its own; everything outside ASCII 32..126 is dropped.
+// The program's keys in one text-input event (UTF-8): each character the
+// screen font draws on its own, as its code page byte (typedCharacters);
+// the others are dropped.
 std::vector<std::string> textInputKeys(std::string_view utf8);
+
+// A key waiting for the program: what it types, and the digit printed on
+// it when it is a key of the number row ('1' for a French keyboard's "&"),
+// which a question asking for a number takes instead (Host::pollDigitKey).
+struct WaitingKey {
+  std::string key;
+  char digit = 0;
+};
+
+// What the program is handed for the key: its digit where it asks for a
+// number and the key has one, else what the key types.
+std::string handedKey(const WaitingKey& waiting, bool asDigit);
 
 }  // namespace cw::sdl

@@ -22,6 +22,13 @@ KeyName keypadKeyName(SDL_Keycode code) {
 
 }  // namespace
 
+char numberRowDigit(const SDL_Keysym& key) {
+  if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_9) {
+    return static_cast<char>('1' + (key.scancode - SDL_SCANCODE_1));
+  }
+  return key.scancode == SDL_SCANCODE_0 ? '0' : 0;
+}
+
 KeyName keyNameOf(const SDL_Keysym& key) {
   switch (key.sym) {
     case SDLK_RETURN:

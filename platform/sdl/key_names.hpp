@@ -10,4 +10,8 @@ namespace cw::sdl {
 
 KeyName keyNameOf(const SDL_Keysym& key);
 
+// The digit printed on a key of the number row ('1' to '0', by where the
+// key is, whatever the layout), 0 for any other key.
+char numberRowDigit(const SDL_Keysym& key);
+
 }  // namespace cw::sdl

@@ -199,6 +199,7 @@ class SdlHost final : public Host {
   RawStick readJoystick(VirtualNs now) override;
   bool buttonDown(Button button, VirtualNs now) override;
   std::string pollKey(VirtualNs now) override;
+  std::string pollDigitKey(VirtualNs now) override;
   void beep(VirtualNs now) override;
   void say(VirtualNs now, const std::string& language, const std::string& words) override;
   void frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) override;
@@ -220,7 +221,8 @@ class SdlHost final : public Host {
   void handleKey(const SDL_KeyboardEvent& event);
   void handleArrow(input::Arrow arrow, const SDL_KeyboardEvent& event,
                    const sdl::KeyAction& action);
-  void queueKey(std::string key);
+  void queueKey(std::string key, char digit = 0);
+  std::string takeKey(VirtualNs now, bool asDigit);
   void handleMouseAt(int x, int y);
   void handleMouseButton(const SDL_MouseButtonEvent& event);
   void handleGamepadAdded(int deviceIndex);
@@ -272,7 +274,10 @@ class SdlHost final : public Host {
   std::map<SDL_JoystickID, Joystick> joysticks_;
   input::TouchGestures touch_;
   input::ArrowKeys arrows_;
-  std::deque<std::string> keys_;
+  std::deque<sdl::WaitingKey> keys_;
+  // The number row's digit of the key just pressed, for the text it types
+  // (its text-input event follows its key press).
+  char pressedDigit_ = 0;
   bool cursorShown_ = true;
   bool closed_ = false;
   bool closedBySignal_ = false;
@@ -448,11 +453,15 @@ bool SdlHost::buttonDown(Button button, VirtualNs now) {
   return down;
 }
 
-std::string SdlHost::pollKey(VirtualNs now) {
+std::string SdlHost::pollKey(VirtualNs now) { return takeKey(now, false); }
+
+std::string SdlHost::pollDigitKey(VirtualNs now) { return takeKey(now, true); }
+
+std::string SdlHost::takeKey(VirtualNs now, bool asDigit) {
   beforeInput(now);
   arrows_.keysPolled(SDL_GetTicks());
   if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
+  std::string key = sdl::handedKey(keys_.front(), asDigit);
   keys_.pop_front();
   if (recorder_) recorder_->keyRead(now, key);
   return key;
@@ -483,7 +492,10 @@ void SdlHost::handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: handleKey(event.key); break;
     case SDL_TEXTINPUT:
-      for (std::string& key : sdl::textInputKeys(event.text.text)) queueKey(std::move(key));
+      for (std::string& key : sdl::textInputKeys(event.text.text)) {
+        queueKey(std::move(key), pressedDigit_);
+        pressedDigit_ = 0;  // one character of the key's text is the key
+      }
       break;
     case SDL_MOUSEMOTION:
       // A finger's moves come as touch events; SDL's own mouse copies of
@@ -540,6 +552,7 @@ void SdlHost::handleKey(const SDL_KeyboardEvent& event) {
     closed_ = true;
     return;
   }
+  if (event.type == SDL_KEYDOWN) pressedDigit_ = sdl::numberRowDigit(event.keysym);
   const sdl::KeyName name = sdl::keyNameOf(event.keysym);
   const sdl::KeyAction action = sdl::keyPressAction(name, event.repeat != 0);
   if (const auto arrow = arrowOf(name)) return handleArrow(*arrow, event, action);
@@ -557,8 +570,8 @@ void SdlHost::handleKey(const SDL_KeyboardEvent& event) {
   }
 }
 
-void SdlHost::queueKey(std::string key) {
-  if (keys_.size() < kMaxWaitingKeys) keys_.push_back(std::move(key));
+void SdlHost::queueKey(std::string key, char digit) {
+  if (keys_.size() < kMaxWaitingKeys) keys_.push_back({std::move(key), digit});
 }
 
 // Where an arrow's presses go, the star's key or the keyboard stick, is

@@ -137,6 +137,7 @@ class WebHost final : public Host {
   RawStick readJoystick(VirtualNs now) override;
   bool buttonDown(Button button, VirtualNs now) override;
   std::string pollKey(VirtualNs now) override;
+  std::string pollDigitKey(VirtualNs now) override;
   void beep(VirtualNs now) override;
   void say(VirtualNs now, const std::string& language, const std::string& words) override;
   void frame(const ScreenMemory& screen, const Colours& colours, VirtualNs now) override;
@@ -151,6 +152,7 @@ class WebHost final : public Host {
   void releaseEverything();
 
  private:
+  std::string takeKey(VirtualNs now, bool asDigit);
   void listen();
   void beforeInput();
   void keepMakingOf();
@@ -181,7 +183,7 @@ class WebHost final : public Host {
   std::array<input::ButtonLatch, 2> latches_{};
   input::StickFirst stickFirst_;
   std::array<std::array<bool, static_cast<std::size_t>(Source::Count)>, 2> buttonSources_{};
-  std::deque<std::string> keys_;
+  std::deque<sdl::WaitingKey> keys_;
   std::vector<bool> gamepadsSeen_;
   bool gamepadsConnected_ = false;  // asking the browser for gamepads costs; none, no asking
 
@@ -250,9 +252,9 @@ bool WebHost::keepDrawingAsked() {
 
 void WebHost::typeKey(const char* domKey) {
   inputHeard_ = true;
-  const web::WebKeyPress press = web::keyPress(domKey, false, false);
+  const web::WebKeyPress press = web::keyPress(domKey, "", false, false);
   if (press.action.kind == sdl::KeyAction::Kind::Key && keys_.size() < kMaxWaitingKeys) {
-    keys_.push_back(press.action.key);
+    keys_.push_back({press.action.key});
   }
 }
 
@@ -291,13 +293,17 @@ bool WebHost::buttonDown(Button button, VirtualNs now) {
   return stickFirst_.readBottom([&] { return latch.read(realMs()); });
 }
 
-std::string WebHost::pollKey(VirtualNs now) {
+std::string WebHost::pollKey(VirtualNs now) { return takeKey(now, false); }
+
+std::string WebHost::pollDigitKey(VirtualNs now) { return takeKey(now, true); }
+
+std::string WebHost::takeKey(VirtualNs now, bool asDigit) {
   beforeInput();
-  if (replay_) return replay_->pollKey(now);
+  if (replay_) return asDigit ? replay_->pollDigitKey(now) : replay_->pollKey(now);
   lastKeyPollMs_ = realMs();
   arrows_.keysPolled(lastKeyPollMs_);
   if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
+  std::string key = sdl::handedKey(keys_.front(), asDigit);
   keys_.pop_front();
   return key;
 }
@@ -318,17 +324,21 @@ void WebHost::setButton(Button button, Source source, bool down) {
 EM_BOOL WebHost::onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
   auto& host = *static_cast<WebHost*>(self);
   host.inputHeard_ = true;
-  const bool shortcut = e->ctrlKey || e->altKey || e->metaKey;
-  const web::WebKeyPress press = web::keyPress(e->key, e->repeat, shortcut);
+  // AltGr, which types @ or { on many keyboards, comes as Ctrl and Alt
+  // together on some systems: a character it types is typed.
+  const bool altGr = e->ctrlKey && e->altKey && !e->metaKey && web::isOneCharacter(e->key);
+  const bool shortcut = (e->ctrlKey || e->altKey || e->metaKey) && !altGr;
+  const web::WebKeyPress press = web::keyPress(e->key, e->code, e->repeat, shortcut);
   if (const auto arrow = web::arrowOf(e->key); arrow && !shortcut) {
     if (host.arrows_.press(*arrow, realMs(), host.stick_) && host.keys_.size() < kMaxWaitingKeys) {
-      host.keys_.push_back(press.action.key);
+      host.keys_.push_back({press.action.key});
     }
     return true;
   }
   switch (press.action.kind) {
     case sdl::KeyAction::Kind::Key:
-      if (host.keys_.size() < kMaxWaitingKeys) host.keys_.push_back(press.action.key);
+      if (host.keys_.size() < kMaxWaitingKeys)
+        host.keys_.push_back({press.action.key, press.digit});
       break;
     case sdl::KeyAction::Kind::Button:
       host.setButton(press.action.button, Source::Keyboard, true);

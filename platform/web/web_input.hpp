@@ -4,7 +4,9 @@
 // DOM events and carries out the result.
 //
 // The keyboard works as in the window host (platform/sdl/key_map.hpp): a
-// key that types one printable ASCII character types it; the named keys
+// key that types one character the screen font draws types it, as its code
+// page byte (a key of the number row also carries its digit, for the
+// questions that ask for a number); the named keys
 // (the DOM's KeyboardEvent.key: "Enter", "ArrowUp", "PageDown", "F11", ...)
 // become the old machine's keys, the two buttons, or full screen.
 
@@ -18,6 +20,7 @@
 #include "platform/input/keyboard_stick.hpp"
 #include "platform/screen_memory.hpp"
 #include "platform/sdl/key_map.hpp"
+#include "platform/text.hpp"
 
 namespace cw::web {
 
@@ -58,18 +61,41 @@ inline std::optional<input::Arrow> arrowOf(std::string_view domKey) {
   return std::nullopt;
 }
 
-// What a key press gives. `typed` is the character the key types, if it
-// types exactly one printable ASCII character; with Ctrl, Alt or Meta held
-// it is the browser's shortcut (copy, reload, ...) and types nothing.
+// The digit of a key of the number row by the DOM's code of the key's
+// place ("Digit1"), whatever the layout types with it; 0 for any other.
+inline char numberRowDigit(std::string_view domCode) {
+  if (domCode.size() == 6 && domCode.starts_with("Digit") && domCode[5] >= '0' &&
+      domCode[5] <= '9') {
+    return domCode[5];
+  }
+  return 0;
+}
+
+// Whether the DOM's key is one character (UTF-8), not a key's name.
+inline bool isOneCharacter(std::string_view domKey) {
+  if (domKey.empty()) return false;
+  const auto lead = static_cast<unsigned char>(domKey[0]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  return domKey.size() == length;
+}
+
+// What a key press gives. A key that types one character gives that
+// character if the font draws it, else nothing (but it is still the
+// program's key, not the page's); with Ctrl, Alt or Meta held it is the
+// browser's shortcut (copy, reload, ...) and types nothing.
 struct WebKeyPress {
   sdl::KeyAction action;
   bool handled = false;  // the page must not also act on it (scroll, go back)
+  char digit = 0;        // the number row's digit of a key that types (sdl::WaitingKey)
 };
 
-inline WebKeyPress keyPress(std::string_view domKey, bool repeat, bool shortcut) {
+inline WebKeyPress keyPress(std::string_view domKey, std::string_view domCode, bool repeat,
+                            bool shortcut) {
   if (shortcut) return {};
-  if (domKey.size() == 1 && domKey[0] >= ' ' && domKey[0] <= '~') {
-    return {{sdl::KeyAction::Kind::Key, std::string(domKey), {}}, true};
+  if (isOneCharacter(domKey)) {
+    const std::string typed = typedCharacters(domKey);
+    if (typed.empty()) return {{}, true};
+    return {{sdl::KeyAction::Kind::Key, typed, {}}, true, numberRowDigit(domCode)};
   }
   const sdl::KeyName name = keyNameOf(domKey);
   if (name == sdl::KeyName::Other) return {};

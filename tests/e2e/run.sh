@@ -91,7 +91,9 @@ stick 100 100
 wait 300
 click bottom
 wait 1000
-key Hi
+key H
+key <Code 130>
+key i
 wait 2000
 png ref/text.png
 quit
@@ -181,11 +183,12 @@ expect_screen pad "a right click (the top button) flips to the pad"
 point_at 100 100
 xdotool click 1
 sleep 0.5
-# Letters outside the program's character set (an accented letter, the
-# euro sign) type nothing: the script's side types only "Hi". xdotool maps
-# those two onto a spare key for a moment, which needs time between keys.
+# A letter the font has beyond ASCII types as its code page byte, one it
+# lacks (the euro sign) types nothing: the script's side types "H", "é"
+# and "i". xdotool maps those two onto a spare key for a moment, which
+# needs time between keys.
 xdotool key --delay 100 H eacute EuroSign i
-expect_screen text "typed letters arrive once each, letters beyond ASCII not at all"
+expect_screen text "typed letters arrive once each, é as the font's é, the euro sign not at all"
 
 # Closing the window ends the program as a script's quit does: exit 0,
 # the drawing kept as AUTOSAVE.

@@ -877,6 +877,76 @@ try {
     await blocked.close();
   }
 
+  // Typed as a child types on a French or German keyboard: real key events
+  // with the character each key gives and the place of the key (its code).
+  // The text tool draws every letter the font has (and nothing for one it
+  // lacks, the euro sign); the file menu takes the French number row's 3,
+  // which types a double quote, as its 3. The script host has the same
+  // letters as their code page bytes.
+  {
+    const tab = await openPage();
+    const keyEvents = await tab.createCDPSession();
+    const press = async (key, code) => {
+      for (const type of ["keyDown", "keyUp"]) {
+        await keyEvents.send("Input.dispatchKeyEvent",
+          { type, key, code, text: type === "keyDown" ? key : undefined, unmodifiedText: key });
+      }
+      await sleep(60);
+    };
+    const toTheText = [...calibrate, hot(...kTextCell), wait(300), bottomClick, wait(700),
+      topClick, wait(1200), hot(...kTextAt), wait(300), bottomClick, wait(500)];
+    const letters = [["M", "KeyM", "M"], ["\u00fc", "BracketLeft", "<Code 129>"], ["l", "KeyL", "l"],
+      ["\u00e9", "Digit2", "<Code 130>"], ["\u00f1", "Semicolon", "<Code 164>"],
+      ["\u00df", "Minus", "<Code 225>"], ["\u00c7", "Digit9", "<Code 128>"], ["\u20ac", "KeyE", null],
+      ["a", "KeyA", "a"]];
+    await runLive(tab, toTheText);
+    for (const [key, code] of letters) await press(key, code);
+    await sleep(500);
+    const typedSteps = [...toTheText, ...letters.filter((l) => l[2]).map((l) => ({ key: l[2] })), wait(500)];
+    const typedWant = nativeDump(typedSteps);
+    let px = await canvasPixels(tab);
+    const typedWrong = differences(px, (x, y) => kColours[pixelOfDump(typedWant, x, y)]);
+    check("letters beyond ASCII typed on the keyboard are drawn as the script host draws them",
+      typedWrong.length === 0, `${typedWrong.length} pixels differ, first ${typedWrong.slice(0, 6).join(" ")}`);
+    const toTheMenu = [{ key: "<Esc>" }, wait(500), hot(200, 40), wait(500), topClick, wait(1200),
+      hot(...kFilesCell), wait(300), bottomClick, wait(2500)];
+    await runLive(tab, toTheMenu);
+    await press("\"", "Digit3");
+    await sleep(500);
+    const chosenWant = nativeDump([...typedSteps, ...toTheMenu, { key: "3" }, wait(500)]);
+    px = await canvasPixels(tab);
+    const chosenWrong = differences(px, (x, y) => kColours[pixelOfDump(chosenWant, x, y)]);
+    check("the number row's 3 (a double quote on a French keyboard) chooses 3 on the file menu",
+      chosenWrong.length === 0, `${chosenWrong.length} pixels differ, first ${chosenWrong.slice(0, 6).join(" ")}`);
+    await tab.close();
+  }
+
+  // The page speaks every language of the catalogues: its list offers each
+  // (and English), and its own keyboard has the language's letter rows.
+  {
+    const tab = await openPage();
+    const codes = await tab.evaluate(() => Object.keys(cwLanguages));
+    const offered = await tab.evaluate(() => Array.from(document.querySelectorAll("#language option"), (o) => o.value));
+    check("the page offers English and every language of the catalogues",
+      JSON.stringify(offered) === JSON.stringify(["en", ...codes.sort()]), JSON.stringify(offered));
+    await tab.close();
+    for (const code of codes) {
+      const inIt = await openPage(undefined, server.address + "?lang=" + code);
+      const shown = await inIt.evaluate(() => ({
+        lang: document.documentElement.lang,
+        rows: Array.from(document.querySelectorAll("#keys .row"), (r) =>
+          Array.from(r.querySelectorAll("button"), (b) => b.dataset.key).filter((k) => k.length === 1 && k.toUpperCase() !== k.toLowerCase()).join("")),
+        letters: cwLanguages[document.documentElement.lang].words[cwPageWords.letters] || cwPageWords.letters,
+        label: document.getElementById("keys").getAttribute("aria-label"),
+        keyboard: cwLanguages[document.documentElement.lang].words[cwPageWords.keyboard] || cwPageWords.keyboard,
+      }));
+      check(`in ${code} the page's keyboard has the language's letters and name`,
+        shown.lang === code && shown.rows.filter((r) => r).join(" ") === shown.letters && shown.label === shown.keyboard,
+        JSON.stringify(shown));
+      await inIt.close();
+    }
+  }
+
   // The same script on the web host and on the script host: the same
   // screen memory, byte for byte.
   const steps = [...calibrate, ...drawLine, ...typeText];

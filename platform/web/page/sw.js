@@ -7,7 +7,7 @@
 "use strict";
 var kVersion = "@SITE_VERSION@";
 var kCache = "crayonwhirligig-" + kVersion;
-var kFiles = ["./", "index.html", "icon.svg", "icon-128.png", "icon-256.png", "manifest.webmanifest",
+var kFiles = ["./", "index.html", "words.js", "languages.js", "icon.svg", "icon-128.png", "icon-256.png", "manifest.webmanifest",
   "crayonwhirligig.js", "crayonwhirligig.wasm", "crayonwhirligig.data", "pako.min.js", "gifenc.esm.js"];
 
 self.addEventListener("install", function (e) {
