@@ -25,8 +25,8 @@ void confirmClearPad(Program& p) {
   captureBlock(m, 0, 0, kScreenWidth - 1, kScreenHeight - 1, p.menuImage);
   armErrorTrap(p, programDiskErrorHandler);
   guarded(p, [&] { loadScreenFile(m, "yesno.pic"); });
-  noteDrawnWords(m, {"CLEAR THE PAD?", "Point at YES or NO and press", "YES", "Clear it", "NO",
-                     "Keep it"});
+  noteDrawnWords(
+      m, {"CLEAR THE PAD?", "Point at YES or NO and press", "YES", "Clear it", "NO", "Keep it"});
   togglePointer(p);
   for (;;) {
     pollPointer(p);

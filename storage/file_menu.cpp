@@ -75,9 +75,9 @@ int waitForChoice(Machine& m) {
 void loadToolsScreen(Program& p) {
   armErrorTrap(p, programDiskErrorHandler);
   guarded(p, [&] { loadScreenFile(p.machine, "tools.pic"); });
-  noteDrawnWords(p.machine, {"FILES", "1", "Print the picture", "2", "Load a picture", "3",
-                             "Save the picture", "4", "List the pictures", "5",
-                             "Back to the menu"});
+  noteDrawnWords(p.machine,
+                 {"FILES", "1", "Print the picture", "2", "Load a picture", "3", "Save the picture",
+                  "4", "List the pictures", "5", "Back to the menu"});
 }
 
 // Steps 2 to 6 of the menu: the screen, the instruction, the digit, the
