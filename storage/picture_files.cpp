@@ -51,18 +51,29 @@ void mendCopy(Machine& m, std::string_view pictureName, const ScreenMemory& pict
   }
 }
 
-}  // namespace
-
-void mendPictureFiles(Machine& m, std::string_view pictureName) {
-  DiskDrive& drive = m.drive;
+void mendUnderLock(Machine& m, std::string_view pictureName) {
   try {
-    const DataDiskLock lock(drive.folder(drive.current()), drive.lockWait());
-    const std::optional<ScreenMemory> picture = pictureScreen(drive, pictureName);
+    const std::optional<ScreenMemory> picture = pictureScreen(m.drive, pictureName);
     if (!picture) return;
-    mendMakingOf(drive, pictureName, *picture);
+    mendMakingOf(m.drive, pictureName, *picture);
     mendCopy(m, pictureName, *picture);
   } catch (const DiskError&) {
   }
+}
+
+// Only under the lock: a save going on meanwhile is no cut-short one. A
+// lock that does not come (a program that hangs holding it, a share
+// without locks) leaves the mending to the next time.
+template <typename Mend>
+void underTheLock(Machine& m, Mend mend) {
+  const DataDiskLock lock(m.drive.folder(m.drive.current()), m.drive.lockWait());
+  if (lock.held()) mend();
+}
+
+}  // namespace
+
+void mendPictureFiles(Machine& m, std::string_view pictureName) {
+  underTheLock(m, [&] { mendUnderLock(m, pictureName); });
 }
 
 void mendListedPictures(Machine& m, std::string_view pattern) {
@@ -72,7 +83,10 @@ void mendListedPictures(Machine& m, std::string_view pattern) {
   } catch (const DiskError&) {
     return;
   }
-  for (const std::string& name : names) mendPictureFiles(m, name + ".   ");
+  if (names.empty()) return;
+  underTheLock(m, [&] {
+    for (const std::string& name : names) mendUnderLock(m, name + ".   ");
+  });
 }
 
 }  // namespace cw
