@@ -256,6 +256,11 @@ void removeStaleTemporaries(const std::filesystem::path& folder) {
 
 // Removes the temporary unless the rename took it over.
 struct TemporaryFile {
+  TemporaryFile() = default;
+  explicit TemporaryFile(std::filesystem::path p) : path(std::move(p)) {}
+  TemporaryFile(TemporaryFile&& other) noexcept
+      : path(std::exchange(other.path, {})), kept(other.kept) {}
+  TemporaryFile& operator=(TemporaryFile&&) = delete;
   std::filesystem::path path;
   bool kept = false;
   ~TemporaryFile() {
