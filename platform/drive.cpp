@@ -861,7 +861,8 @@ DiskDrive::KeepingSave DiskDrive::writePicture(std::string_view name, const Pict
         temp.kept = true;
         makingOf.at = companionOf(save.saved, kKeptBeside[0]);
         copy.at = companionOf(save.saved, kKeptBeside[1]);
-        placeCompanion(makingOf, false);
+        // One this version cannot read stays, unless it went with its picture.
+        if (unreadable.empty() || !isThere(makingOf.at)) placeCompanion(makingOf, false);
       }
       if (files.copy) placeCompanion(copy, false);
       if (files.removeCopy) ::unlink(copy.at.c_str());
@@ -872,6 +873,8 @@ DiskDrive::KeepingSave DiskDrive::writePicture(std::string_view name, const Pict
     if (keep) save.kept.push_back({target, keepInHistory(target, canonical, name), unreadable});
     if (beforePlacing_) beforePlacing_(1);
     const bool makingOfFirst = old && !same && files.passesThrough && files.passesThrough(*old);
+    // One this version cannot read beside no picture stays where it is.
+    if (!keep && !unreadable.empty()) makingOf.temp.reset();
     if (makingOfFirst) placeCompanion(makingOf, keep);
     if (!same) {
       const bool placed =

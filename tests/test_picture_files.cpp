@@ -183,6 +183,12 @@ TEST_F(PictureFilesTest, ANewerVersionsMakingOfIsKeptBesideItsPictureAndTheLogSa
     const MakingOf now = decodeMakingOf(readFileBytes(disk / "CAT.MKO"));
     EXPECT_EQ(now.shown, savedScreen(disk / "CAT"));
   }
+  SCOPED_TRACE("beside no picture (a parent took it away)");
+  TempDir disk;
+  Trio{{}, newer, {}}.put(disk / "CAT");
+  run(disk.path(), kCalibrate + box(200, 20, 250, 70) + fileChoice('3', "CAT"));
+  EXPECT_TRUE(fs::exists(disk / "CAT"));
+  EXPECT_EQ(readFileBytes(disk / "CAT.MKO"), newer);
 }
 
 // With PNG copies off, no TITLE.png is left showing another drawing: the
