@@ -777,13 +777,14 @@ std::filesystem::path DiskDrive::keepInHistory(const std::filesystem::path& targ
   constexpr int kMostCopies = 10'000;
   for (int copy = 1; copy <= kMostCopies; ++copy) {
     const std::filesystem::path kept = history / historyName(title, old.st_mtime, copy);
-    const auto taken = [&](std::string_view ending) {
-      return isThere(kept.string() + std::string(ending));
-    };
-    if (taken("") || std::any_of(kKeptBeside.begin(), kKeptBeside.end(), taken)) continue;
+    if (isThere(kept)) continue;
     for (std::string_view ending : kKeptBeside) {
+      const std::filesystem::path to = kept.string() + std::string(ending);
+      // Beside no kept picture: what a keeping cut short left, which is
+      // still beside its picture on the disk.
+      ::unlink(to.c_str());
       const std::filesystem::path beside = fileBeside(target, ending);
-      if (!beside.empty()) putInHistory(beside, kept.string() + std::string(ending), name);
+      if (!beside.empty()) putInHistory(beside, to, name);
     }
     if (!putInHistory(target, kept, name)) continue;
     syncFolder(history);
