@@ -256,6 +256,11 @@ void removeStaleTemporaries(const std::filesystem::path& folder) {
 
 // Removes the temporary unless the rename took it over.
 struct TemporaryFile {
+  TemporaryFile() = default;
+  explicit TemporaryFile(std::filesystem::path p) : path(std::move(p)) {}
+  TemporaryFile(TemporaryFile&& other) noexcept
+      : path(std::exchange(other.path, {})), kept(other.kept) {}
+  TemporaryFile& operator=(TemporaryFile&&) = delete;
   std::filesystem::path path;
   bool kept = false;
   ~TemporaryFile() {
@@ -496,6 +501,56 @@ RenameOutcome DiskDrive::placeWithoutReplacing(const std::filesystem::path& temp
   return RenameOutcome::Done;
 }
 
+namespace {
+
+// The history's entry that is the file at the target itself (a save under
+// the lock links the picture it replaces there before it swaps in its own),
+// none when there is none.
+std::optional<std::filesystem::path> sameFileIn(const std::filesystem::path& history,
+                                                const struct stat& file) {
+  if (file.st_nlink < 2 || !S_ISREG(file.st_mode)) return std::nullopt;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(history, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0 && st.st_dev == file.st_dev &&
+        st.st_ino == file.st_ino) {
+      return it->path();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A file already kept in the history is taken out of the way, not kept
+// twice: renamed to a fresh hidden name (which replaces nothing), and
+// removed once that is seen to be the kept file; anything else is put
+// back, or kept if another file came in the meantime.
+std::optional<std::filesystem::path> DiskDrive::keptAlready(const std::filesystem::path& target,
+                                                            const std::filesystem::path& history,
+                                                            const std::string& title, bool locked,
+                                                            std::string_view name) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0) return std::nullopt;
+  const std::optional<std::filesystem::path> kept = sameFileIn(history, st);
+  if (!kept) return std::nullopt;
+  TemporaryFile aside{target.parent_path() / temporaryName()};
+  if (::rename(target.c_str(), aside.path.c_str()) != 0) return std::nullopt;
+  struct stat moved {};
+  if (::lstat(aside.path.c_str(), &moved) == 0 && moved.st_ino == st.st_ino &&
+      moved.st_dev == st.st_dev) {
+    return kept;  // the aside name goes with `aside`
+  }
+  if (renameWithoutReplacing(aside.path, target, limits_.renameNoReplace, name) ==
+      RenameOutcome::Done) {
+    aside.kept = true;
+    return std::nullopt;
+  }
+  aside.kept = true;
+  return moveIntoHistory(aside.path, title, locked, name);
+}
+
 // Moves the file at the target into the history under a name of its own;
 // nothing when it went meanwhile (another program moved it).
 std::optional<std::filesystem::path> DiskDrive::moveIntoHistory(const std::filesystem::path& target,
@@ -506,6 +561,7 @@ std::optional<std::filesystem::path> DiskDrive::moveIntoHistory(const std::files
   const std::filesystem::path history = historyFolderOf(dir, name);
   struct stat old {};
   if (::lstat(target.c_str(), &old) != 0) return std::nullopt;
+  if (auto already = keptAlready(target, history, title, locked, name)) return already;
   constexpr int kMostCopies = 10'000;
   for (int copy = 1; copy <= kMostCopies; ++copy) {
     const std::filesystem::path kept = history / historyName(title, old.st_mtime, copy);
@@ -584,40 +640,261 @@ void DiskDrive::moveKeptBeside(const std::filesystem::path& target,
   }
 }
 
+// The old way, and the way without the lock: every step a rename that
+// cannot replace a file, the file found in the way moved into the history
+// with what is beside it, as often as other programs put theirs there.
+DiskDrive::KeepingSave DiskDrive::placeWithoutReplacingLoop(const std::filesystem::path& dir,
+                                                            const std::string& canonical,
+                                                            const std::filesystem::path& temp,
+                                                            bool locked,
+                                                            const std::vector<std::uint8_t>& bytes,
+                                                            std::string_view name) {
+  KeepingSave save;
+  for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+    if (beforePlacing_) beforePlacing_(attempt);
+    // Looked up again each time: another program may have come and gone.
+    const std::filesystem::path target =
+        dir / findHostName(dir, canonical, name).value_or(canonical);
+    const RenameOutcome placed = placeWithoutReplacing(temp, target, locked, name);
+    if (placed == RenameOutcome::Done) {
+      syncFolder(dir);
+      save.saved = target;
+      return save;
+    }
+    if (placed != RenameOutcome::Taken) fail(errc::kDeviceIoError, name);
+    replacedMode(target, name);  // a folder or a read-only file now: as at the start
+    if (holdsBytes(target, bytes)) {
+      ::unlink(temp.c_str());
+      save.saved = target;  // the same picture: nothing to keep, nothing to write
+      return save;
+    }
+    if (auto kept = moveIntoHistory(target, canonical, locked, name)) {
+      save.kept.push_back({target, *kept, {}});
+    }
+  }
+  fail(errc::kDeviceIoError, name);
+}
+
 DiskDrive::KeepingSave DiskDrive::writeFileKeepingOld(std::string_view name,
                                                       const std::vector<std::uint8_t>& bytes) {
+  PictureFiles files;
+  files.picture = bytes;
+  return writePicture(name, files);
+}
+
+namespace {
+
+// The companion beside the picture at `picture` with the ending: the one
+// there in any case, else the name a new one takes.
+std::filesystem::path companionOf(const std::filesystem::path& picture, std::string_view ending) {
+  std::filesystem::path there = fileBeside(picture, ending);
+  return there.empty() ? std::filesystem::path(picture.string() + std::string(ending)) : there;
+}
+
+bool isThere(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The file's bytes when it is a regular file that can be read; none else.
+std::optional<std::vector<std::uint8_t>> bytesIfReadable(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  try {
+    return readHostFile(path, path.filename().string());
+  } catch (const DiskError&) {
+    return std::nullopt;
+  }
+}
+
+// A new name for `to` that is `from` as well: a link, or where the disk
+// has none, a copy. False when `to` is taken.
+bool putInHistory(const std::filesystem::path& from, const std::filesystem::path& to,
+                  std::string_view name) {
+  if (::link(from.c_str(), to.c_str()) == 0) return true;
+  if (errno == EEXIST) return false;
+  const std::optional<std::vector<std::uint8_t>> bytes = bytesIfReadable(from);
+  if (!bytes) fail(errc::kDeviceIoError, name);
+  TemporaryFile temp;
+  FileDescriptor fd(createTemporary(to.parent_path(), temp, name));
+  writeAll(fd.get(), bytes->data(), bytes->size(), name);
+  if (::fsync(fd.get()) != 0 || fd.close() != 0) fail(writeErrorFromErrno(errno), name);
+  // Under the lock: nothing can come between the look and the rename.
+  if (isThere(to)) return false;
+  if (::rename(temp.path.c_str(), to.c_str()) != 0) fail(writeErrorFromErrno(errno), name);
+  temp.kept = true;
+  return true;
+}
+
+// What a companion's temporary is, and where it goes.
+struct Companion {
+  std::optional<TemporaryFile> temp;  // none: no new one
+  std::filesystem::path at;           // the one beside the picture, or its name to be
+};
+
+// Puts the new companion in place over the old one; without a new one, an
+// old one that went into the history with its picture goes from beside it.
+void placeCompanion(Companion& c, bool oldGoes) {
+  if (c.temp) {
+    if (::rename(c.temp->path.c_str(), c.at.c_str()) == 0) c.temp->kept = true;
+  } else if (oldGoes) {
+    ::unlink(c.at.c_str());
+  }
+}
+
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+constexpr bool kHasExchange = true;
+#else
+constexpr bool kHasExchange = false;
+#endif
+
+// Swaps the two files in one step; false where the file system cannot.
+bool exchangeFiles(const std::filesystem::path& a, const std::filesystem::path& b,
+                   std::string_view name) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == ENOENT) return false;
+  fail(writeErrorFromErrno(errno), name);
+#else
+  (void)a;
+  (void)b;
+  (void)name;
+  return false;
+#endif
+}
+
+}  // namespace
+
+// The picture at the target and what is beside it, under one new name of
+// the history, what is beside it first: an entry is whole once its picture
+// is there. Linked, so the files on the disk stay as they are until the
+// new ones replace them.
+std::filesystem::path DiskDrive::keepInHistory(const std::filesystem::path& target,
+                                               const std::string& title, std::string_view name) {
+  const std::filesystem::path history = historyFolderOf(target.parent_path(), name);
+  struct stat old {};
+  if (::lstat(target.c_str(), &old) != 0) fail(errc::kDeviceIoError, name);
+  constexpr int kMostCopies = 10'000;
+  for (int copy = 1; copy <= kMostCopies; ++copy) {
+    const std::filesystem::path kept = history / historyName(title, old.st_mtime, copy);
+    if (isThere(kept)) continue;
+    for (std::string_view ending : kKeptBeside) {
+      const std::filesystem::path to = kept.string() + std::string(ending);
+      // Beside no kept picture: what a keeping cut short left, which is
+      // still beside its picture on the disk.
+      ::unlink(to.c_str());
+      const std::filesystem::path beside = fileBeside(target, ending);
+      if (!beside.empty()) putInHistory(beside, to, name);
+    }
+    if (!putInHistory(target, kept, name)) continue;
+    syncFolder(history);
+    pruneHistory(history, std::time(nullptr));
+    return kept;
+  }
+  fail(errc::kDeviceIoError, name);
+}
+
+// The new picture in the old one's place in one step. What comes out is
+// the old picture, already kept; anything else another program put there
+// meanwhile (one that went on without the lock) is kept too. False where
+// the file system cannot swap two files.
+bool DiskDrive::placeByExchange(const std::filesystem::path& temp,
+                                const std::filesystem::path& target,
+                                const std::vector<std::uint8_t>& old, const std::string& canonical,
+                                KeepingSave& save, std::string_view name) {
+  if (!kHasExchange || !limits_.renameNoReplace || !exchangeFiles(temp, target, name)) return false;
+  if (holdsBytes(temp, old)) {
+    ::unlink(temp.c_str());
+  } else if (auto kept = moveIntoHistory(temp, canonical, true, name)) {
+    save.kept.push_back({target, *kept, {}});
+  }
+  syncFolder(target.parent_path());
+  return true;
+}
+
+DiskDrive::KeepingSave DiskDrive::writePicture(std::string_view name, const PictureFiles& files) {
   return naming(name, [&] {
     const std::string canonical = canonicalName(name);
     const std::filesystem::path& dir = openDisk(name);
     const auto targetNow = [&] {
       return dir / findHostName(dir, canonical, name).value_or(canonical);
     };
-    TemporaryFile temp{writeTemporary(dir, bytes, name, replacedMode(targetNow(), name))};
+    TemporaryFile temp{writeTemporary(dir, files.picture, name, replacedMode(targetNow(), name))};
+    // Written before the lock is taken, as the picture is: the lock is
+    // held for renames alone.
+    const auto written = [&](const std::vector<std::uint8_t>& bytes) {
+      Companion c;
+      try {
+        if (!bytes.empty()) c.temp.emplace(writeTemporary(dir, bytes, name, std::nullopt));
+      } catch (const DiskError&) {
+        // a disk too full for it loses only the companion
+      }
+      return c;
+    };
+    Companion makingOf = written(files.makingOf);
+    Companion copy = written(files.copy.value_or(std::vector<std::uint8_t>{}));
     failIfFaulted(DriveFault::When::Rename);
     const DataDiskLock lock(dir, lockWait_);
+    const bool canSwap = lock.held() && limits_.renameNoReplace && kHasExchange;
+    if (canSwap && beforePlacing_) beforePlacing_(0);
+    const std::filesystem::path target = targetNow();
+    replacedMode(target, name);
+    const bool there = isThere(target);
+    const std::optional<std::vector<std::uint8_t>> old = bytesIfReadable(target);
+    makingOf.at = companionOf(target, kKeptBeside[0]);
+    copy.at = companionOf(target, kKeptBeside[1]);
+    std::string unreadable;
+    if (files.unreadableMakingOf && isThere(makingOf.at)) {
+      const auto bytes = bytesIfReadable(makingOf.at);
+      unreadable = bytes ? files.unreadableMakingOf(*bytes).value_or("") : "it cannot be read";
+    }
+    const bool same = old && *old == files.picture;
     KeepingSave save;
-    for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
-      if (beforePlacing_) beforePlacing_(attempt);
-      // Looked up again each time: another program may have come and gone.
-      const std::filesystem::path target = targetNow();
-      const RenameOutcome placed = placeWithoutReplacing(temp.path, target, lock.held(), name);
-      if (placed == RenameOutcome::Done) {
+    save.saved = target;
+    // Under the lock, on a disk that can swap two files, the picture never
+    // leaves its name: a save cut short at any step leaves the old picture
+    // or the new one there, with what was beside it in the history already.
+    const bool asOne = canSwap && target.filename() == canonical && (!there || old);
+    if (!asOne) {
+      if (!same || unreadable.empty()) {
+        save =
+            placeWithoutReplacingLoop(dir, canonical, temp.path, lock.held(), files.picture, name);
         temp.kept = true;
-        syncFolder(dir);
-        save.saved = target;
-        return save;
+        makingOf.at = companionOf(save.saved, kKeptBeside[0]);
+        copy.at = companionOf(save.saved, kKeptBeside[1]);
+        // One this version cannot read stays, unless it went with its picture.
+        if (unreadable.empty() || !isThere(makingOf.at)) placeCompanion(makingOf, false);
       }
-      if (placed != RenameOutcome::Taken) fail(errc::kDeviceIoError, name);
-      replacedMode(target, name);  // a folder or a read-only file now: as at the start
-      if (holdsBytes(target, bytes)) {
-        save.saved = target;  // the same picture: nothing to keep, nothing to write
-        return save;
-      }
-      if (auto kept = moveIntoHistory(target, canonical, lock.held(), name)) {
-        save.kept.push_back({target, *kept});
+      if (files.copy) placeCompanion(copy, false);
+      if (files.removeCopy) ::unlink(copy.at.c_str());
+      syncFolder(dir);
+      return save;
+    }
+    const bool keep = old && (!same || !unreadable.empty());
+    if (keep) save.kept.push_back({target, keepInHistory(target, canonical, name), unreadable});
+    if (beforePlacing_) beforePlacing_(1);
+    const bool makingOfFirst = old && !same && files.passesThrough && files.passesThrough(*old);
+    // One this version cannot read beside no picture stays where it is.
+    if (!keep && !unreadable.empty()) makingOf.temp.reset();
+    if (makingOfFirst) placeCompanion(makingOf, keep);
+    if (!same) {
+      const bool placed =
+          old ? placeByExchange(temp.path, target, *old, canonical, save, name)
+              : placeWithoutReplacing(temp.path, target, true, name) == RenameOutcome::Done;
+      if (placed) {
+        temp.kept = true;
+      } else {
+        KeepingSave looped =
+            placeWithoutReplacingLoop(dir, canonical, temp.path, true, files.picture, name);
+        temp.kept = true;
+        save.saved = looped.saved;
+        save.kept.insert(save.kept.end(), looped.kept.begin(), looped.kept.end());
       }
     }
-    fail(errc::kDeviceIoError, name);
+    if (!makingOfFirst) placeCompanion(makingOf, keep);
+    placeCompanion(copy, keep || files.removeCopy);
+    syncFolder(dir);
+    return save;
   });
 }
 

@@ -80,12 +80,44 @@ class DiskDrive {
   // as writeFile does.
   struct KeptFile {
     std::filesystem::path from, to;  // moved from the disk into the history
+    // Why its making-of could not be read by this version, when that is why
+    // it was kept (the same picture is otherwise left where it is).
+    std::string unreadableMakingOf;
   };
   struct KeepingSave {
     std::filesystem::path saved;  // the file that now holds the bytes
     std::vector<KeptFile> kept;   // in the order they were kept
   };
   KeepingSave writeFileKeepingOld(std::string_view name, const std::vector<std::uint8_t>& bytes);
+
+  // A saved picture with what goes beside it (kKeptBeside of
+  // platform/history.hpp), written as writeFileKeepingOld writes a file and
+  // as one thing: the picture replaced, its making-of and its PNG copy are
+  // kept in the history together, and the new three are put in place under
+  // the data disk's lock, so that another program never sees or takes half
+  // of them. A companion that cannot be written costs the picture nothing.
+  struct PictureFiles {
+    std::vector<std::uint8_t> picture;
+    std::vector<std::uint8_t> makingOf;             // empty: none was made
+    std::optional<std::vector<std::uint8_t>> copy;  // none: no PNG copy is written
+    // PNG copies are off: one beside the picture goes (with the picture it
+    // shows into the history, when that is kept), never to show another.
+    bool removeCopy = false;
+    // Why this version cannot read the making-of now beside the picture,
+    // nothing when it can. One it cannot read (a newer version's) is never
+    // replaced: it is kept in the history with its picture, same or not.
+    std::function<std::optional<std::string>(const std::vector<std::uint8_t>&)> unreadableMakingOf;
+    // Whether the new making-of passes through the picture file now on the
+    // disk (that drawing loaded and drawn on). It then goes in before the
+    // picture: a save cut short leaves a making-of that still holds the old
+    // picture's whole story, and the picture's load cuts it back to that.
+    std::function<bool(const std::vector<std::uint8_t>& oldPicture)> passesThrough;
+  };
+  KeepingSave writePicture(std::string_view name, const PictureFiles& files);
+
+  // How long a save waits for another program's lock on the data disk; a
+  // load or a listing that mends a picture's files waits as long.
+  std::chrono::milliseconds lockWait() const { return lockWait_; }
 
   // For tests: what the host's file system is to be taken to lack (a
   // network share or a FAT stick has no renameat2 that refuses to
@@ -152,6 +184,20 @@ class DiskDrive {
                                                        std::string_view name);
   void moveKeptBeside(const std::filesystem::path& target, const std::filesystem::path& kept,
                       bool locked, std::string_view name);
+  KeepingSave placeWithoutReplacingLoop(const std::filesystem::path& dir,
+                                        const std::string& canonical,
+                                        const std::filesystem::path& temp, bool locked,
+                                        const std::vector<std::uint8_t>& bytes,
+                                        std::string_view name);
+  std::filesystem::path keepInHistory(const std::filesystem::path& target, const std::string& title,
+                                      std::string_view name);
+  std::optional<std::filesystem::path> keptAlready(const std::filesystem::path& target,
+                                                   const std::filesystem::path& history,
+                                                   const std::string& title, bool locked,
+                                                   std::string_view name);
+  bool placeByExchange(const std::filesystem::path& temp, const std::filesystem::path& target,
+                       const std::vector<std::uint8_t>& old, const std::string& canonical,
+                       KeepingSave& save, std::string_view name);
 
   std::filesystem::path program_, data_, addOn_;
   Disk current_ = Disk::Program;

@@ -166,27 +166,61 @@ std::vector<std::uint8_t> screenImageFile(const ScreenMemory& screen) {
   return makeImageFile(kScreenSegment, 0, screen);
 }
 
-void saveScreenFile(Machine& m, std::string_view name) {
-  charge(m, cost::kFileOpen);
-  const std::vector<std::uint8_t> file = screenImageFile(m.screen);
-  // Resolved first: the file the save replaces keeps its host spelling.
-  const std::filesystem::path path = m.drive.hostPath(name);
-  m.drive.writeFile(name, file);
-  chargeRecords(m, file.size());
-  m.host.logEvent(m.clock.now, "save " + path.string());
-  if (m.afterPictureSaved) m.afterPictureSaved(path, m.screen);
+namespace {
+
+// The making-of beside a saved picture ("CAT.   " -> "CAT.MKO").
+std::string makingOfBeside(const std::filesystem::path& picture) {
+  return picture.filename().string() + ".MKO";
 }
 
-void autosaveScreenFile(Machine& m, std::string_view name) {
+void logKept(Machine& m, const DiskDrive::KeptFile& kept) {
+  m.host.logEvent(m.clock.now, "history " + kept.from.string() + " -> " + kept.to.string());
+  if (kept.unreadableMakingOf.empty()) return;
+  // A newer version's making-of is never replaced: a parent learns where it went.
+  const std::filesystem::path from = kept.from.parent_path() / makingOfBeside(kept.from);
+  m.host.logEvent(m.clock.now, "making-of " + from.string() + " not replaced (" +
+                                   printable(kept.unreadableMakingOf) + "): kept as " +
+                                   kept.to.string() + ".MKO");
+}
+
+void savePictureFiles(Machine& m, std::string_view name, const PictureCompanions& with) {
   charge(m, cost::kFileOpen);
-  const std::vector<std::uint8_t> file = screenImageFile(m.screen);
-  const DiskDrive::KeepingSave save = m.drive.writeFileKeepingOld(name, file);
-  chargeRecords(m, file.size());
-  for (const DiskDrive::KeptFile& kept : save.kept) {
-    m.host.logEvent(m.clock.now, "history " + kept.from.string() + " -> " + kept.to.string());
+  DiskDrive::PictureFiles files;
+  files.picture = screenImageFile(m.screen);
+  files.makingOf = with.makingOf;
+  if (m.pictureCopy) {
+    files.copy = m.pictureCopy(m.screen);
+  } else {
+    files.removeCopy = true;
   }
+  files.unreadableMakingOf = with.unreadableMakingOf;
+  if (with.passesThrough) {
+    files.passesThrough = [&](const std::vector<std::uint8_t>& old) {
+      try {
+        const ImageFileView image = parseImageFile(old, name);
+        if (image.offset != 0 || image.data.size() != kScreenBytes) return false;
+        ScreenMemory screen{};
+        std::copy(image.data.begin(), image.data.end(), screen.begin());
+        return with.passesThrough(screen);
+      } catch (const DiskError&) {
+        return false;
+      }
+    };
+  }
+  const DiskDrive::KeepingSave save = m.drive.writePicture(name, files);
+  chargeRecords(m, files.picture.size());
+  for (const DiskDrive::KeptFile& kept : save.kept) logKept(m, kept);
   m.host.logEvent(m.clock.now, "save " + save.saved.string());
-  if (m.afterPictureSaved) m.afterPictureSaved(save.saved, m.screen);
+}
+
+}  // namespace
+
+void saveScreenFile(Machine& m, std::string_view name, const PictureCompanions& with) {
+  savePictureFiles(m, name, with);
+}
+
+void autosaveScreenFile(Machine& m, std::string_view name, const PictureCompanions& with) {
+  savePictureFiles(m, name, with);
 }
 
 void openTextFile(Machine& m, std::string_view name) {

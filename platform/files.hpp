@@ -22,6 +22,8 @@
 // each 128-byte record (or part of one) read or written.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,11 +35,21 @@ namespace cw {
 
 void loadScreenFile(Machine& m, std::string_view name);  // into the screen, at the stored offset
 void loadImageFile(Machine& m, std::string_view name, std::span<std::uint8_t> buffer);
-void saveScreenFile(Machine& m, std::string_view name);  // the whole screen memory
-// The same for the program's own AUTOSAVE: what it replaces is kept in the
-// data disk's history first (DiskDrive::writeFileKeepingOld), and each
-// file kept is logged ("history FROM -> TO") before the save.
-void autosaveScreenFile(Machine& m, std::string_view name);
+// What the program keeps beside a saved picture besides its PNG copy
+// (Machine::pictureCopy): its making-of, and how to treat the one there.
+struct PictureCompanions {
+  std::vector<std::uint8_t> makingOf;  // empty: none
+  // See DiskDrive::PictureFiles.
+  std::function<std::optional<std::string>(const std::vector<std::uint8_t>&)> unreadableMakingOf;
+  std::function<bool(const ScreenMemory& oldPicture)> passesThrough;
+};
+// The whole screen memory, with its companions, as one
+// (DiskDrive::writePicture): the picture it replaces is kept in the data
+// disk's history first with its companions, unless it is the same, and
+// each file kept is logged ("history FROM -> TO") before the save.
+void saveScreenFile(Machine& m, std::string_view name, const PictureCompanions& with = {});
+// The same for the program's own AUTOSAVE.
+void autosaveScreenFile(Machine& m, std::string_view name, const PictureCompanions& with = {});
 
 // The most of a memory-image file that its header can describe: the
 // header and 65,535 bytes of data.

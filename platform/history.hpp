@@ -1,8 +1,8 @@
 #pragma once
-// The data disk's history: every drawing that the program's own AUTOSAVE
-// replaced, so that closing the program never destroys one (a child who
-// draws something new without loading AUTOSAVE first, or a picture saved
-// under the title AUTOSAVE). It is a hidden folder of the data disk, so a
+// The data disk's history: every drawing that a save replaced, so that no
+// save destroys one (a child who draws something new without loading
+// AUTOSAVE first, a picture saved under the title AUTOSAVE, another
+// child's CAT saved over on a class folder). It is a hidden folder of the data disk, so a
 // class's shared folder keeps the drawings of all its machines in one
 // place, and the browser's data disk keeps them as the desktop's does; the
 // drive never lists it, so the child's listing does not show it.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/catalogue.hpp"
@@ -54,10 +55,12 @@ struct Machine {
   MacroPen pen{};
   Clock clock{};
   std::optional<OpenTextFile> textFile;
-  // Called by saveScreenFile once a saved picture is safely written, with
-  // its host path and the screen it holds: the desktop's main writes the
-  // PNG copy for file managers there. Empty: nothing more is done.
-  std::function<void(const std::filesystem::path&, const ScreenMemory&)> afterPictureSaved;
+  // The PNG copy for file managers that goes beside every saved picture,
+  // made by the desktop's main (it has libpng): the copy's bytes for a
+  // screen, and whether a copy's bytes show that screen. Empty: PNG copies
+  // are off, and a save leaves none beside its picture.
+  std::function<std::vector<std::uint8_t>(const ScreenMemory&)> pictureCopy;
+  std::function<bool(std::span<const std::uint8_t>, const ScreenMemory&)> copyShows;
   Catalogue messages{};  // the texts in the child's language; empty: English
   Speech speech{};       // the words on the screen read aloud (off unless asked for)
   // What keeps the drawing when the host asks (Host::keepDrawingAsked);

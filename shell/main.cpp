@@ -2,12 +2,14 @@
 // window, or a script with --script) and runs the program on it.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,6 +20,8 @@
 #include "module/printers/printers.hpp"
 #include "platform/catalogue.hpp"
 #include "platform/drive.hpp"
+#include "platform/errors.hpp"
+#include "platform/history.hpp"
 #include "platform/machine.hpp"
 #include "platform/outside_text.hpp"
 #include "platform/script/script.hpp"
@@ -185,16 +189,39 @@ cw::PrinterChoice printerChoice(const Options& o, const Disks& d) {
 }
 
 // Beside each saved picture, unless the settings say no, its PNG copy for
-// the desktop's file managers; one that cannot be written is said on
-// standard error and costs the child nothing (the picture is saved).
+// the desktop's file managers; one that cannot be made costs the child
+// nothing (the picture is saved).
 void writeCopiesOnSave(cw::Machine& machine, const Options& o) {
   if (!o.pngCopies) return;
-  machine.afterPictureSaved = [](const fs::path& saved, const cw::ScreenMemory& screen) {
-    if (!cw::writePictureCopy(saved, screen)) {
-      std::cerr << "crayonwhirligig: cannot write the PNG copy " << cw::printable(saved.string())
-                << ".png\n";
-    }
+  machine.pictureCopy = [](const cw::ScreenMemory& screen) { return cw::pictureCopyOf(screen); };
+  machine.copyShows = [](std::span<const std::uint8_t> png, const cw::ScreenMemory& screen) {
+    return cw::pageShows(png, screen);
   };
+}
+
+// The making-of beside a picture opened from elsewhere, named as the
+// program names one ("CAT.MKO" beside "CAT", in any case) and read as the
+// drive reads a file. Empty when there is none: the making-of then starts
+// from the picture, as after a load of a picture without one.
+std::vector<std::uint8_t> makingOfBeside(const fs::path& picture) {
+  const std::string wanted = picture.filename().string() + ".MKO";
+  std::error_code ec;
+  const fs::path folder = picture.has_parent_path() ? picture.parent_path() : fs::path(".");
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const bool same = name.size() == wanted.size() &&
+                      std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+                        return std::toupper(static_cast<unsigned char>(a)) ==
+                               std::toupper(static_cast<unsigned char>(b));
+                      });
+    if (!same) continue;
+    try {
+      return cw::readHistoryFile(it->path());
+    } catch (const cw::DiskError&) {
+      return {};
+    }
+  }
+  return {};
 }
 
 // The saved picture to start with (crayonwhirligig PICTURE), read before a
@@ -212,7 +239,11 @@ std::optional<cw::ScreenMemory> startPicture(const Options& o) {
   }
 }
 
-cw::StartSettings startSettings(const Options& o) { return {startPicture(o), o.diskPrompts}; }
+cw::StartSettings startSettings(const Options& o) {
+  cw::StartSettings start{startPicture(o), {}, o.diskPrompts};
+  if (start.picture) start.pictureMakingOf = makingOfBeside(o.files.front());
+  return start;
+}
 
 // With printing off (a classroom's setting) there is no backend at all, and
 // the print choice tells the child there is no printer.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/blocks.hpp"
 #include "platform/machine.hpp"
@@ -72,6 +73,7 @@ struct Program {
   // A saved picture the program was started with: put on the pad after the
   // calibration, as if the child had loaded it.
   std::optional<ScreenMemory> startPicture;
+  std::vector<std::uint8_t> startMakingOf;  // the making-of beside it (empty: none)
   // The "Insert ... disk" prompts; without them the disk asked for is
   // simply put in the drive.
   bool diskPrompts = true;

@@ -138,8 +138,7 @@ Kept saveAutosave(Program& p) {
   try {
     if (!showPadWithoutPointer(p)) return {};
     p.machine.drive.insert(Disk::Data);
-    autosaveScreenFile(p.machine, kAutosaveName);
-    keepMakingOf(p, kAutosaveName);
+    autosaveScreenFile(p.machine, kAutosaveName, makingOfToKeep(p));
     return {Kept::Where::Autosave, 0, {}, {}};
   } catch (const DiskError& e) {
     code = e.code;
@@ -334,6 +333,7 @@ int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd,
   Program& p = *program;
   p.printer = printer;
   p.startPicture = start.picture;
+  p.startMakingOf = start.pictureMakingOf;
   p.diskPrompts = start.diskPrompts;
   m.keepDrawing = [&p] { keepDrawingAndGoOn(p); };
   std::optional<FatalError> fatal;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/machine.hpp"
 
@@ -20,7 +21,8 @@ class PrinterBackend;
 // program starts (below).
 struct StartSettings {
   std::optional<ScreenMemory> picture;  // a saved picture on the pad when the menu first comes
-  bool diskPrompts = true;              // false: no "Insert ... disk" prompts
+  std::vector<std::uint8_t> pictureMakingOf;  // the making-of beside it; empty: none
+  bool diskPrompts = true;                    // false: no "Insert ... disk" prompts
 };
 int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd = {},
                PrinterBackend* printer = nullptr, const StartSettings& start = {});

@@ -14,6 +14,7 @@
 #include "platform/text.hpp"
 #include "shell/menu.hpp"
 #include "shell/pointer.hpp"
+#include "storage/making_of/recorder.hpp"
 
 namespace cw {
 namespace {
@@ -161,6 +162,7 @@ void putStartPictureOnPad(Program& p) {
   Machine& m = p.machine;
   m.screen = *p.startPicture;
   captureBlock(m, 0, 0, kScreenWidth - 1, kScreenHeight - 1, p.padImage);
+  makingOfAfterOpen(p, p.startMakingOf);
   clearScreen(m);
 }
 

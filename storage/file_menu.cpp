@@ -13,6 +13,7 @@
 #include "shell/pointer.hpp"
 #include "storage/disk_prompts.hpp"
 #include "storage/making_of/recorder.hpp"
+#include "storage/picture_files.hpp"
 #include "storage/printer_menu.hpp"
 
 namespace cw {
@@ -169,6 +170,7 @@ void loadPicture(Program& p) {
   const TrapStep step = guarded(p, [&] { loadScreenFile(m, pictureFileName(p)); });
   if (step != TrapStep::AfterLoad) {
     captureBlock(m, 0, 0, kScreenWidth - 1, kScreenHeight - 1, p.padImage);
+    mendPictureFiles(m, pictureFileName(p));
     makingOfAfterLoad(p, pictureFileName(p));
   }
   // afterLoad: where loadErrorHandler continues.
@@ -181,10 +183,7 @@ void savePicture(Program& p) {
   // The save writes what the screen shows.
   pasteBlock(m, 0, 0, p.padImage, PasteAction::Copy);
   armErrorTrap(p, saveErrorHandler);
-  guarded(p, [&] {
-    saveScreenFile(m, pictureFileName(p));
-    keepMakingOf(p, pictureFileName(p));
-  });
+  guarded(p, [&] { saveScreenFile(m, pictureFileName(p), makingOfToKeep(p)); });
   promptProgramDisk(p);
 }
 
@@ -197,6 +196,7 @@ void listPictures(Program& p) {
   printLine(m, dashes());
   armErrorTrap(p, listErrorHandler);
   guarded(p, [&] { listFiles(m, kPicturePattern); });
+  mendListedPictures(m, kPicturePattern);
   printLine(m, "");
   printLine(m, dashes());
   for (int i = 0; i < 3; ++i) printLine(m, "");

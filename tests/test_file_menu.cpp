@@ -10,6 +10,7 @@
 #include "platform/blocks.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
+#include "platform/history.hpp"
 #include "platform/png.hpp"
 #include "platform/text.hpp"
 #include "storage/disk_prompts.hpp"
@@ -268,13 +269,19 @@ TEST_F(FileMenuTest, SavingAgainReplacesOnlyThatFile) {
   writeDataFile("DOG", screenImageFile(ScreenMemory{}));
   writeDataFile("SET1.STM", {'A', '\r', '\n'});
   ASSERT_TRUE(run(showFileMenu, {"3", "CAT", "<Enter>", "k", "k"}));
+  const std::vector<std::uint8_t> first = dataFile("CAT");
   fillBox(*m, 0, 0, 319, 199, 2);
   captureBlock(*m, 0, 0, 319, 199, p->padImage);
   const ScreenMemory second = m->screen;
   m->screen = menu;
   ASSERT_TRUE(run(showFileMenu, {"3", "cat", "<Enter>", "k", "k"}));
-  EXPECT_EQ(dataDiskFiles(), (std::vector<std::string>{"CAT", "CAT.MKO", "DOG", "SET1.STM"}));
+  EXPECT_EQ(dataDiskFiles(),
+            (std::vector<std::string>{".history", "CAT", "CAT.MKO", "DOG", "SET1.STM"}));
   EXPECT_TRUE(sameScreen(pictureIn(dataFile("CAT")), second));
+  // The drawing it replaced is kept, as AUTOSAVE keeps one.
+  const std::vector<std::filesystem::path> kept = historyFiles(data.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readFileBytes(kept[0]), first);
   EXPECT_EQ(dataFile("DOG"), screenImageFile(ScreenMemory{}));
   EXPECT_EQ(dataFile("SET1.STM"), (std::vector<std::uint8_t>{'A', '\r', '\n'}));
 }

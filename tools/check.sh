@@ -30,6 +30,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCW_WITH_SDL=ON \
 ninja -C build -j"$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 
+echo "== saves of many programs at once and a few hundred power cuts in a save"
+# The same tests as in ctest, with many more rounds.
+CW_SAVE_ROUNDS=300 build/cw_tests --gtest_filter='SavesTogether.*' --gtest_brief=1
+
 echo "== build and test (address and undefined-behaviour sanitizers)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCW_SANITIZE=ON \
   -DCW_WITH_SDL=ON -DCW_WITH_TESTS=ON -DCW_WITH_BENCH=OFF -DCW_FUZZ=OFF >/dev/null

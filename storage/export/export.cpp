@@ -46,8 +46,7 @@ std::string exportPage(const std::filesystem::path& path, const std::string& nam
                        const Colours& colours, Read read, std::optional<ScreenMemory>& screen) {
   try {
     screen = screenOfPicture(read(), name);
-    const std::string why =
-        replaceFile(path, encodePng(pageOfScreen(*screen, colours), kSquarePixels));
+    const std::string why = replaceFile(path, picturePage(*screen, colours));
     return why.empty() ? why : "cannot write " + printable(path.string()) + ": " + why;
   } catch (const DiskError& e) {
     return reason(e);

@@ -1,12 +1,16 @@
 #include "storage/export/picture_png.hpp"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,10 +50,6 @@ std::vector<std::uint8_t> readSmallFile(const std::filesystem::path& path) {
                                   std::istreambuf_iterator<char>()};
   if (in.bad()) throw std::runtime_error("cannot be read");
   return bytes;
-}
-
-bool replaceWithPng(const std::filesystem::path& path, const RgbImage& image) {
-  return replaceFile(path, encodePng(image, kSquarePixels)).empty();
 }
 
 }  // namespace
@@ -114,9 +114,66 @@ RgbImage thumbnailOf(const ScreenMemory& screen, const Colours& colours, int siz
   return thumb;
 }
 
-bool writePictureCopy(const std::filesystem::path& saved, const ScreenMemory& screen) {
-  const std::filesystem::path copy = saved.parent_path() / (saved.filename().string() + ".png");
-  return replaceWithPng(copy, pageOfScreen(screen, kPictureColours));
+namespace {
+
+constexpr std::string_view kPictureKeyword = "Picture";
+// The signature and the header chunk (length, type, 13 bytes, CRC) that
+// every PNG starts with; the text chunk goes right after, where a reader
+// finds it without reading further.
+constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+
+// FNV-1a, 64 bits, as 16 hexadecimal digits: a checksum, not a secret.
+std::string checksumOf(const ScreenMemory& screen) {
+  std::uint64_t h = 14695981039346656037ULL;
+  for (const std::uint8_t b : screen) {
+    h ^= b;
+    h *= 1099511628211ULL;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t n) {
+  const std::uint8_t bytes[] = {static_cast<std::uint8_t>(n >> 24),
+                                static_cast<std::uint8_t>(n >> 16),
+                                static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+  out.insert(out.end(), std::begin(bytes), std::end(bytes));
+}
+
+// The tEXt chunk "Picture" with the screen's checksum.
+std::vector<std::uint8_t> pictureChunk(const ScreenMemory& screen) {
+  std::string body = "tEXt" + std::string(kPictureKeyword);
+  body.push_back('\0');
+  body += checksumOf(screen);
+  std::vector<std::uint8_t> chunk;
+  putBigEndian(chunk, static_cast<std::uint32_t>(body.size() - 4));
+  chunk.insert(chunk.end(), body.begin(), body.end());
+  const auto* data = reinterpret_cast<const Bytef*>(body.data());
+  putBigEndian(chunk, static_cast<std::uint32_t>(crc32(0, data, static_cast<uInt>(body.size()))));
+  return chunk;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> picturePage(const ScreenMemory& screen, const Colours& colours) {
+  const std::vector<std::uint8_t> png = encodePng(pageOfScreen(screen, colours), kSquarePixels);
+  if (png.size() < kAfterHeader) return {};
+  std::vector<std::uint8_t> out = pictureChunk(screen);
+  const auto header = png.begin() + static_cast<std::ptrdiff_t>(kAfterHeader);
+  out.insert(out.begin(), png.begin(), header);
+  out.insert(out.end(), header, png.end());
+  return out;
+}
+
+std::vector<std::uint8_t> pictureCopyOf(const ScreenMemory& screen) {
+  return picturePage(screen, kPictureColours);
+}
+
+bool pageShows(std::span<const std::uint8_t> png, const ScreenMemory& screen) {
+  const std::vector<std::uint8_t> chunk = pictureChunk(screen);
+  return png.size() >= kAfterHeader + chunk.size() &&
+         std::equal(chunk.begin(), chunk.end(), png.begin() + kAfterHeader);
 }
 
 ScreenMemory readPictureFile(const std::filesystem::path& path) {

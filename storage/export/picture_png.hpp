@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.hpp"
 #include "platform/png.hpp"
@@ -33,11 +34,17 @@ RgbImage pageOfScreen(const ScreenMemory& screen, const Colours& colours);
 // covers, so that a one-pixel line still shows as a faint one.
 RgbImage thumbnailOf(const ScreenMemory& screen, const Colours& colours, int size);
 
-// The copy for file managers and image viewers: TITLE.png beside the saved
-// picture TITLE, the page --export writes, through a hidden temporary so a
-// failed copy leaves an earlier one whole. False when it cannot be written;
-// the saved picture itself is untouched either way.
-bool writePictureCopy(const std::filesystem::path& saved, const ScreenMemory& screen);
+// The page of a saved picture as a PNG file, the one --export writes, in
+// these colours. It names the screen it shows in a text chunk ("Picture",
+// a checksum of the screen), so that a copy that no longer shows its
+// picture is known without drawing it again. Empty when it cannot be made.
+std::vector<std::uint8_t> picturePage(const ScreenMemory& screen, const Colours& colours);
+// The copy for file managers and image viewers, TITLE.png beside the saved
+// picture TITLE: the page in the saved pictures' colours.
+std::vector<std::uint8_t> pictureCopyOf(const ScreenMemory& screen);
+// Whether a PNG file is picturePage's of this screen (by its text chunk
+// alone: a PNG without one shows no saved picture).
+bool pageShows(std::span<const std::uint8_t> png, const ScreenMemory& screen);
 
 // The freedesktop thumbnailer's work (crayonwhirligig --thumbnail SIZE IN
 // OUT): the picture IN as a PNG thumbnail OUT of SIZE pixels across.

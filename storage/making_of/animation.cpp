@@ -181,7 +181,8 @@ PlayableMakingOf playableMakingOf(const std::function<std::vector<std::uint8_t>(
   } catch (const MakingOfError& e) {
     return {{}, "its making-of is refused: " + e.why};
   }
-  if (record.shown != picture) {
+  // One that goes on past the picture (a save cut short) plays up to it.
+  if (record.shown != picture && !cutMakingOfAt(record, picture)) {
     return {{}, "its making-of does not end on the picture (the picture was replaced)"};
   }
   return {std::move(record), {}};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/history.hpp"
@@ -167,6 +168,39 @@ void thinMakingOf(MakingOf& r) {
     kept = playing;
   }
   if (r.frames.size() == 1) r.beforeLast = ScreenMemory{};
+}
+
+namespace {
+
+// The last frame after which the pad shows the picture, if any.
+std::optional<std::size_t> lastFrameShowing(const MakingOf& r, const ScreenMemory& picture) {
+  std::optional<std::size_t> last;
+  playMakingOf(r.frames, [&](std::size_t i, const ScreenMemory& s) {
+    if (s == picture) last = i;
+  });
+  return last;
+}
+
+}  // namespace
+
+bool cutMakingOfAt(MakingOf& r, const ScreenMemory& picture) {
+  const std::optional<std::size_t> last = lastFrameShowing(r, picture);
+  if (!last) return false;
+  r.frames.resize(*last + 1);
+  r.changeBytes = 0;
+  for (const MakingOfFrame& f : r.frames) r.changeBytes += f.changes.size();
+  r.beforeLast = ScreenMemory{};
+  if (r.frames.size() > 1) {
+    ScreenMemory before{};
+    for (std::size_t i = 0; i + 1 < r.frames.size(); ++i) applyChanges(before, r.frames[i].changes);
+    r.beforeLast = before;
+  }
+  r.shown = picture;
+  return true;
+}
+
+bool makingOfPassesThrough(const MakingOf& r, const ScreenMemory& picture) {
+  return lastFrameShowing(r, picture).has_value();
 }
 
 bool playMakingOf(const std::vector<MakingOfFrame>& frames,

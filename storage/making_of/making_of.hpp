@@ -68,6 +68,13 @@ void recordPad(MakingOf& record, const ScreenMemory& pad, VirtualNs now);
 void continueMakingOf(MakingOf& record, MakingOf earlier, VirtualNs now);
 // Doubles the bucket and merges the frames that now share one.
 void thinMakingOf(MakingOf& record);
+// A record that does not end on the picture beside it (a save cut short
+// after its making-of went in, before the picture did) still leads to the
+// picture when the pad showed it at some frame: cut back to the last such
+// frame, it ends there. False, the record unchanged, when no frame shows it.
+bool cutMakingOfAt(MakingOf& record, const ScreenMemory& picture);
+// Whether the pad shows the picture at some frame of the record.
+bool makingOfPassesThrough(const MakingOf& record, const ScreenMemory& picture);
 
 // Calls visit(i, screen) with the pad after each frame i in turn, the
 // first the pad it started from; false when a frame's changes do not fit

@@ -54,35 +54,65 @@ void makingOfFromBlank(Program& p) {
   startMakingOf(p.makingOf, ScreenMemory{}, p.machine.clock.now);
 }
 
-void makingOfAfterLoad(Program& p, std::string_view pictureName) {
+namespace {
+
+// Goes on from the making-of in `file` when it leads to the screen as
+// loaded, else starts afresh from it.
+void goOnFrom(Program& p, const std::vector<std::uint8_t>& file) {
   // The screen holds the file as loaded, the bytes between the row banks
   // too, which the saved picture and its making-of's last frame also hold.
   const ScreenMemory& loaded = p.machine.screen;
   const VirtualNs now = p.machine.clock.now;
   try {
-    MakingOf earlier = decodeMakingOf(p.machine.drive.readFile(makingOfName(pictureName)));
-    // A making-of of another picture (the picture replaced from elsewhere)
-    // is not this one's.
-    if (earlier.shown == loaded) {
+    MakingOf earlier = decodeMakingOf(file);
+    // One of another picture (the picture replaced from elsewhere) is not
+    // this one's; one that goes on past it is cut back to it.
+    if (earlier.shown == loaded || cutMakingOfAt(earlier, loaded)) {
       continueMakingOf(p.makingOf, std::move(earlier), now);
       return;
     }
-  } catch (const DiskError&) {
   } catch (const MakingOfError&) {
   }
   startMakingOf(p.makingOf, loaded, now);
 }
 
-void keepMakingOf(Program& p, std::string_view pictureName) {
-  recordPad(p.makingOf, p.machine.screen, p.machine.clock.now);
+}  // namespace
+
+void makingOfAfterLoad(Program& p, std::string_view pictureName) {
+  std::vector<std::uint8_t> file;
   try {
-    const std::vector<std::uint8_t> file = encodeMakingOf(p.makingOf);
-    if (!file.empty()) p.machine.drive.writeFile(makingOfName(pictureName), file);
+    file = p.machine.drive.readFile(makingOfName(pictureName));
   } catch (const DiskError&) {
-    // The picture is saved; a disk too full for its making-of loses only that.
-  } catch (const std::exception&) {
-    // Nor does running out of memory for it lose the picture.
   }
+  goOnFrom(p, file);
+}
+
+void makingOfAfterOpen(Program& p, const std::vector<std::uint8_t>& makingOf) {
+  goOnFrom(p, makingOf);
+}
+
+PictureCompanions makingOfToKeep(Program& p) {
+  recordPad(p.makingOf, p.machine.screen, p.machine.clock.now);
+  PictureCompanions with;
+  try {
+    with.makingOf = encodeMakingOf(p.makingOf);
+  } catch (const std::exception&) {
+    // Running out of memory for it does not lose the picture.
+  }
+  with.unreadableMakingOf =
+      [](const std::vector<std::uint8_t>& file) -> std::optional<std::string> {
+    try {
+      decodeMakingOf(file);
+      return std::nullopt;
+    } catch (const MakingOfError& e) {
+      return e.why;
+    }
+  };
+  const MakingOf* record = &p.makingOf;
+  with.passesThrough = [record](const ScreenMemory& old) {
+    return makingOfPassesThrough(*record, old);
+  };
+  return with;
 }
 
 }  // namespace cw

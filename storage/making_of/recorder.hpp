@@ -5,6 +5,9 @@
 // read or written is passed over in silence (the picture is what counts).
 
 #include <string_view>
+#include <vector>
+
+#include "platform/files.hpp"
 
 #include "shell/program.hpp"
 
@@ -21,11 +24,16 @@ void samplePadForMakingOf(Program& p);
 void makingOfFromBlank(Program& p);
 // A picture was loaded onto the screen from the file of
 // this name on the data disk, which is in the drive: goes on from the
-// picture's own making-of when it has one that ends on it, else starts from
+// picture's own making-of when it has one that leads to it (cut back to
+// where it showed the picture, if it goes on past it), else starts from
 // the picture.
 void makingOfAfterLoad(Program& p, std::string_view pictureName);
-// The screen was saved as the picture of this name on the disk in the
-// drive: records it as the last frame and writes the making-of beside it.
-void keepMakingOf(Program& p, std::string_view pictureName);
+// The same for a picture opened from elsewhere (crayonwhirligig FILE), with
+// the bytes of the making-of beside it (empty: none).
+void makingOfAfterOpen(Program& p, const std::vector<std::uint8_t>& makingOf);
+// The screen is about to be saved: records it as the last frame, and gives
+// the making-of's file to write beside it with the rules for the one there
+// (storage layer's PictureCompanions).
+PictureCompanions makingOfToKeep(Program& p);
 
 }  // namespace cw
