@@ -211,7 +211,15 @@ std::optional<cw::ScreenMemory> startPicture(const Options& o) {
   }
 }
 
-cw::StartSettings startSettings(const Options& o) { return {startPicture(o), o.diskPrompts}; }
+cw::StartSettings startSettings(const Options& o) {
+  return {startPicture(o), o.diskPrompts, o.printDelay};
+}
+
+// A locked setting someone tried to change goes into the event log too,
+// where a grown-up looking at what happened in a run finds it.
+void logRefusals(cw::Machine& machine, const Options& o) {
+  for (const std::string& refusal : o.refused) machine.host.logEvent(0, "refused " + refusal);
+}
 
 // With printing off (a classroom's setting) there is no backend at all, and
 // the print choice tells the child there is no printer.
@@ -273,6 +281,7 @@ int runScript(const Options& o, const char* argv0) {
   cw::Machine machine(host, makeDrive(disks));
   machine.messages = std::move(language);
   writeCopiesOnSave(machine, o);
+  logRefusals(machine, o);
   host.watch(machine);
   host.closeOnSignals();
   const int code = cw::runProgram(machine, {}, printer.get(), start);
@@ -329,6 +338,7 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   cw::Machine machine(*host, makeDrive(disks));
   machine.messages = std::move(language);
   writeCopiesOnSave(machine, o);
+  logRefusals(machine, o);
   return cw::runProgram(machine, {}, printer.get(), start);
 #else
   std::cerr << "crayonwhirligig: built without the window; run a script with --script FILE\n";
@@ -375,6 +385,10 @@ int main(int argc, char** argv) {
   } catch (const cw::UsageError& e) {
     return failedStart(e.message + " (see --help)", kExitBadUsage, cw::opensWindow(args));
   }
+  // A locked setting is no reason not to start: the program runs with the
+  // administrator's values, and says what it left out.
+  for (const std::string& refusal : options.refused)
+    std::cerr << "crayonwhirligig: " << refusal << '\n';
   if (options.help) {
     std::cout << cw::helpText();
     return 0;

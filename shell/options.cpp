@@ -130,6 +130,11 @@ void defineOptions(CLI::App& app, Options& o) {
        "let the child print (the default; --printing=no: the print choice says there is no "
        "printer)",
        Where::Anywhere);
+  app.add_option("--print-delay", o.printDelay,
+                 "the least time from one print to the next, 0 to 3600 seconds (default 0: "
+                 "none); a print sooner is refused, and the child is told to wait a little")
+      ->type_name("SECONDS")
+      ->check(wholeNumberFrom(0, 3600));
   flag("--keep-fullscreen", o.keepFullscreen,
        "start in full screen and stay there: F11 does nothing", Where::Anywhere);
   flag("--close-button", o.closeButton,
@@ -394,37 +399,107 @@ std::string checkedArgument(const Setting& s, const std::map<std::string, int>& 
 // A settings file is a few lines a parent wrote: one far larger is not one.
 constexpr std::size_t kMostSettingsBytes = 64 * 1024;
 
-// The settings of the file as arguments, leaving out what is `taken`
-// already (by the command line, or a file that wins over this one); adds
-// the file's own names to `taken`.
-std::vector<std::string> settingsArguments(const fs::path& file, std::set<std::string>& taken,
-                                           const std::optional<fs::path>& home) {
+// One settings file, read and checked line by line: each setting with
+// the argument it stands for, and the lock lines of an administrator's file.
+struct SettingsFile {
+  std::string where;  // the file's name as messages give it
+  bool administrators = false;
+  std::vector<std::pair<Setting, std::string>> settings;
+  std::vector<Setting> locks;
+};
+
+constexpr std::string_view kLock = "lock";
+
+SettingsFile readSettingsFile(const fs::path& file, bool administrators,
+                              const std::optional<fs::path>& home) {
   std::string problem;
   const auto text = readSmallTextFile(file, kMostSettingsBytes, problem);
   if (!text) {
     throw UsageError{"cannot read the settings file " + printable(file.string()) + ": " + problem};
   }
-  std::vector<std::string> arguments;
+  SettingsFile read{printable(file.string()), administrators, {}, {}};
   std::map<std::string, int> seen;
-  const std::string where = printable(file.string());
-  for (const Setting& s : readSettings(*text, where, home)) {
-    std::string argument = checkedArgument(s, seen, where);
+  for (const Setting& s : readSettings(*text, read.where, home)) {
+    if (s.name == kLock) {
+      if (!administrators) {
+        throw UsageError{read.where + ", line " + std::to_string(s.line) +
+                         ": lock is read only from the administrator's settings files, such as "
+                         "/etc/crayonwhirligig/settings; take the line out"};
+      }
+      read.locks.push_back(s);
+      continue;
+    }
+    std::string argument = checkedArgument(s, seen, read.where);
     seen.emplace(s.name, s.line);
-    if (!taken.contains(s.name)) arguments.push_back(std::move(argument));
+    read.settings.emplace_back(s, std::move(argument));
   }
-  for (const auto& [name, line] : seen) taken.insert(name);
-  return arguments;
+  return read;
 }
 
-// The names of the options the command line gave.
-std::set<std::string> givenNames(const CLI::App& given) {
-  std::set<std::string> names;
-  for (const CLI::Option* option : given.get_options()) {
-    if (option->count() > 0 && !option->get_lnames().empty()) {
-      names.insert(option->get_lnames().front());
+// Where a setting is locked: the file and the line.
+struct Lock {
+  std::string where;
+  int line = 0;
+};
+using Locks = std::map<std::string, Lock, std::less<>>;
+
+std::string lockedBy(const Lock& lock) {
+  return "locked by " + lock.where + ", line " + std::to_string(lock.line);
+}
+
+// "lock = close-button, printing": the settings no one but the
+// administrator changes. Of several files that lock one, the one that
+// counts least holds it (/etc/crayonwhirligig/settings, which no
+// environment variable moves); `files` comes the most important first.
+Locks locksOf(const std::vector<SettingsFile>& files) {
+  const std::vector<std::string> known = configurableNames();
+  Locks locks;
+  for (const SettingsFile& file : files) {
+    for (const Setting& s : file.locks) {
+      const std::string at = file.where + ", line " + std::to_string(s.line) + ": ";
+      std::istringstream names(s.value);
+      bool any = false;
+      for (std::string name; std::getline(names, name, ',');) {
+        name = std::string(trimmed(name));
+        if (name.empty()) continue;
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+          throw UsageError{at + "lock names " + inQuotes(name) + ", which is no setting; the " +
+                           "settings are " + joined(known)};
+        }
+        locks.insert_or_assign(name, Lock{file.where, s.line});
+        any = true;
+      }
+      if (!any) {
+        throw UsageError{at +
+                         "lock needs the settings it locks, such as: lock = close-button, "
+                         "printing"};
+      }
     }
   }
-  return names;
+  return locks;
+}
+
+// The argument a locked setting takes: the locking file's own line, else
+// the most important administrator's file that sets it; nothing leaves the
+// program's default.
+std::optional<std::string> lockedArgument(const std::string& name, const Lock& lock,
+                                          const std::vector<SettingsFile>& files) {
+  std::optional<std::string> found;
+  for (const SettingsFile& file : files) {
+    for (const auto& [setting, argument] : file.settings) {
+      if (setting.name != name) continue;
+      if (file.where == lock.where) return argument;
+      if (!found) found = argument;
+    }
+  }
+  return found;
+}
+
+// The option an argument gives ("data-disk" of "--data-disk=DIR"); empty
+// for a file's name.
+std::string optionName(const std::string& argument) {
+  if (!argument.starts_with("--")) return "";
+  return argument.substr(2, argument.find('=') - 2);
 }
 
 // ---- Help -------------------------------------------------------------------
@@ -564,39 +639,69 @@ Options parseOptions(const std::vector<std::string>& args, const SettingsFiles& 
   // A file manager's thumbnail needs no settings, and a broken file must not
   // leave every picture without one.
   if (alone.thumbnail != 0) return alone;
-  // A script run (a test, a demonstration, a replay) must not save into the
-  // child's folder because of the parents' settings: it reads a settings
-  // file only when it is named.
-  if (!alone.script.empty() && alone.settings.empty()) return alone;
-  // The files that are read, the one that wins first: --settings FILE
-  // alone, else the user's own, then the administrator's.
-  std::vector<fs::path> layers;
   const auto exists = [](const fs::path& file) {
     std::error_code error;
     return fs::exists(file, error);
   };
+  // The administrator's files, the most important first: read for their
+  // locks by every run, and for the rest unless the run reads no settings
+  // (a script run without --settings) or other ones (--settings FILE).
+  std::vector<SettingsFile> administrators;
+  for (auto file = files.system.rbegin(); file != files.system.rend(); ++file) {
+    if (exists(*file)) administrators.push_back(readSettingsFile(*file, true, home));
+  }
+  // A script run (a test, a demonstration, a replay) must not save into the
+  // child's folder because of the parents' settings: it reads a settings
+  // file only when it is named.
+  const bool scriptAlone = !alone.script.empty() && alone.settings.empty();
+  std::vector<SettingsFile> layers;  // the one that wins first
   if (!alone.settings.empty()) {
-    layers.emplace_back(alone.settings);
-  } else {
-    if (files.user && exists(*files.user)) layers.push_back(*files.user);
-    for (auto file = files.system.rbegin(); file != files.system.rend(); ++file) {
-      if (exists(*file)) layers.push_back(*file);
-    }
+    layers.push_back(readSettingsFile(alone.settings, false, home));
+  } else if (!scriptAlone) {
+    if (files.user && exists(*files.user))
+      layers.push_back(readSettingsFile(*files.user, false, home));
+    layers.insert(layers.end(), administrators.begin(), administrators.end());
   }
-  if (layers.empty()) return alone;
-  // What the command line gives itself, and then what a more important
-  // file sets, is left out of the files after it, and so wins.
-  std::set<std::string> taken = givenNames(given);
+  const Locks locks = locksOf(administrators);
+  std::vector<std::string> refused;
+  // What is taken first wins, and is left out of what follows: the
+  // locked settings, then the command line, then each file in turn.
+  std::set<std::string> taken;
   std::vector<std::string> merged;
-  for (const fs::path& file : layers) {
-    std::vector<std::string> arguments = settingsArguments(file, taken, home);
-    merged.insert(merged.end(), arguments.begin(), arguments.end());
+  for (const auto& [name, lock] : locks) {
+    if (auto argument = lockedArgument(name, lock, administrators)) merged.push_back(*argument);
+    taken.insert(name);
   }
-  merged.insert(merged.end(), args.begin(), args.end());
+  const std::vector<std::string> commandLine = checkedArguments(given, args);
+  for (auto arg = commandLine.begin(); arg != commandLine.end(); ++arg) {
+    if (*arg == "--") {
+      merged.insert(merged.end(), arg, commandLine.end());
+      break;
+    }
+    const std::string name = optionName(*arg);
+    if (const auto lock = locks.find(name); lock != locks.end()) {
+      refused.push_back(printable(*arg) + " is refused: " + name + " is " + lockedBy(lock->second));
+      continue;
+    }
+    merged.push_back(*arg);
+    if (!name.empty()) taken.insert(name);
+  }
+  for (const SettingsFile& file : layers) {
+    for (const auto& [setting, argument] : file.settings) {
+      const auto lock = locks.find(setting.name);
+      if (lock != locks.end() && !file.administrators) {
+        refused.push_back(file.where + ", line " + std::to_string(setting.line) + ": " +
+                          setting.name + " is refused: it is " + lockedBy(lock->second));
+      }
+      if (!taken.contains(setting.name)) merged.push_back(argument);
+    }
+    for (const auto& [setting, argument] : file.settings) taken.insert(setting.name);
+  }
   Options options;
   CLI::App app;
   defineOptions(app, options);
   parse(app, merged);
+  options.refused = std::move(refused);
   return options;
 }
 

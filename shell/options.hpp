@@ -37,11 +37,15 @@ struct Options {
   // A classroom's: printing off, full screen kept, the close button not
   // ending the program, no disk prompts.
   bool printing = true, keepFullscreen = false, closeButton = true, diskPrompts = true;
+  int printDelay = 0;  // the least seconds from one print to the next; 0: none
   // --thumbnail SIZE IN OUT: the file manager's thumbnail of a picture.
   int thumbnail = 0;
   // The words that are no options: a saved picture to start with on the
   // pad, or the thumbnail's IN and OUT.
   std::vector<std::string> files;
+  // What the settings or the command line tried to change of a locked
+  // setting, refused: one line each, naming the lock's file and line.
+  std::vector<std::string> refused;
 };
 
 // A bad option, a bad settings line or an unreadable settings file: the

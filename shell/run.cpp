@@ -310,6 +310,7 @@ int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd,
   p.printer = printer;
   p.startPicture = start.picture;
   p.diskPrompts = start.diskPrompts;
+  p.printDelay = VirtualNs{start.printDelaySeconds} * 1'000'000'000;
   m.keepDrawing = [&p] { keepDrawingAndGoOn(p); };
   std::optional<FatalError> fatal;
   try {

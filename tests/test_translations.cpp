@@ -316,7 +316,8 @@ const std::map<std::string, int>& places() {
     }
     // Parts of a line: what the whole line may hold is checked below.
     at(34, {"No printer here,", "Printer trouble,", "Print not kept,", "Prints folder full,",
-            "Disk is full. ", "Write protected. ", "Disk error. ", "File ", " not found."});
+            "Wait a little,", "Disk is full. ", "Write protected. ", "Disk error. ", "File ",
+            " not found."});
     return m;
   }();
   return p;
@@ -366,8 +367,8 @@ TEST(Catalogues, EveryTextFitsWhereTheEnglishStands) {
     EXPECT_EQ(onScreen, places().size()) << "a text is not translated";
     EXPECT_FALSE(desktopTexts().empty());
     // The lines made of parts, in the message area (34 columns).
-    for (const char* failure :
-         {"No printer here,", "Printer trouble,", "Print not kept,", "Prints folder full,"}) {
+    for (const char* failure : {"No printer here,", "Printer trouble,", "Print not kept,",
+                                "Prints folder full,", "Wait a little,"}) {
       EXPECT_LE(lengthIn(c, failure) + lengthIn(c, " press any key."), 34u) << failure;
     }
     for (const char* error : {"Disk is full. ", "Write protected. ", "Disk error. "}) {
