@@ -20,6 +20,7 @@
 #include "platform/drive.hpp"
 #include "platform/machine.hpp"
 #include "platform/outside_text.hpp"
+#include "platform/run_lock.hpp"
 #include "platform/script/script.hpp"
 #include "platform/script/script_host.hpp"
 #include "platform/sdl/pictures_folder.hpp"  // no SDL: also without the window
@@ -39,6 +40,7 @@ namespace {
 
 constexpr int kExitBadUsage = 2;
 constexpr int kExitFailed = 1;
+constexpr int kExitRunningAlready = 3;
 
 fs::path executableDir(const char* argv0) {
   std::error_code error;
@@ -305,6 +307,24 @@ int failedStart(const std::string& message, int status, [[maybe_unused]] bool wi
   return status;
 }
 
+// A second window on the same data disk would draw over the first one's
+// AUTOSAVE: the start that finds the lock taken says so and ends. Where
+// no lock can be kept the program runs without one, as it did before.
+bool runsAlready(cw::RunLock& lock, const fs::path& dataDisk) {
+  const auto folder = cw::runLockFolder(environmentValue);
+  if (!folder) return false;
+  std::string problem;
+  switch (lock.take(*folder, dataDisk, problem)) {
+    case cw::RunLock::Outcome::Taken: return false;
+    case cw::RunLock::Outcome::Held: return true;
+    case cw::RunLock::Outcome::Unavailable:
+      std::cerr << "crayonwhirligig: running without a lock against a second start: "
+                << cw::printable(problem) << '\n';
+      return false;
+  }
+  return false;
+}
+
 int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* argv0) {
 #ifdef CW_WITH_SDL
   cw::WindowOptions window;
@@ -327,6 +347,12 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   cw::Catalogue language = chooseLanguage(o);
   const Disks disks = chooseDisks(o, argv0, language.language);
   const cw::PrinterChoice printerPlace = printerChoice(o, disks);
+  cw::RunLock lock;
+  if (runsAlready(lock, disks.data)) {
+    return failedStart("Crayonwhirligig is open already on the pictures in " + disks.data.string() +
+                           "; this start ends, and the open window goes on",
+                       kExitRunningAlready, true);
+  }
   std::unique_ptr<cw::Host> host;
   try {
     host = cw::makeWindowHost(window);
