@@ -176,8 +176,10 @@ std::vector<std::string> wantedLanguages(std::string_view option, EnvironmentLoo
       break;
     }
   }
-  if (locale.empty() || isPlainLocale(locale)) {
-    wanted.push_back("C");  // gettext ignores LANGUAGE in the plain locale
+  // gettext ignores LANGUAGE in the plain locale only, "C" or "POSIX"
+  // itself: C.UTF-8, a desktop's usual fallback, still takes the list.
+  if (locale.empty() || locale == "C" || locale == "POSIX") {
+    wanted.push_back("C");
     return wanted;
   }
   if (const auto list = env("LANGUAGE"); list && !list->empty()) {

@@ -47,7 +47,8 @@ Catalogue chooseCatalogue(const std::vector<std::string>& wanted);
 
 // The languages a user asks for, in gettext's order: `option` (the
 // --language option or the language setting) first; then, unless the
-// locale is "C" or "POSIX", LANGUAGE's colon-separated list; then LC_ALL,
+// locale is plain "C" or "POSIX" (C.UTF-8 is not), LANGUAGE's
+// colon-separated list; then LC_ALL,
 // LC_MESSAGES or LANG, the first one set. Each "ll_CC.charset@mod" also
 // asks for "ll_CC" and "ll".
 using EnvironmentLookup = std::optional<std::string> (*)(const char* name);

@@ -166,7 +166,12 @@ TEST(Language, FollowsTheOptionThenGettextsOrder) {
       {"", {{"LANGUAGE", "es"}, {"LANG", "C"}}, ""},  // the plain locale ignores LANGUAGE
       {"", {{"LANGUAGE", "es"}}, ""},
       {"", {{"LC_ALL", "POSIX"}, {"LANG", "de_DE"}}, ""},
-      {"", {{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}}, ""},
+      // Any other locale takes the list, C.UTF-8 too, as the system's programs do.
+      {"", {{"LANGUAGE", "fr:de"}, {"LANG", "C.UTF-8"}}, "fr"},
+      {"", {{"LANGUAGE", "xx:de"}, {"LC_ALL", "C.utf8"}, {"LANG", "fr_FR"}}, "de"},
+      {"", {{"LANGUAGE", "es"}, {"LC_ALL", "C"}, {"LANG", "de_DE"}}, ""},
+      {"", {{"LANGUAGE", "de"}, {"LANG", "C.UTF-8@x"}}, "de"},
+      {"", {{"LANG", "C.UTF-8"}}, ""},
       {"", {{"LANG", "pt_BR.UTF-8"}}, ""},  // no catalogue: English
       {"de", {}, "de"},
       {"es-AR", {{"LANG", "de_DE"}}, "es"},
