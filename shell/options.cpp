@@ -544,6 +544,22 @@ std::string optionsHelp() {
   return out;
 }
 
+// `text` as a paragraph of the help's sections: lines of at most
+// kHelpWidth, each indented by two blanks, as the sections' own text is (a
+// deeper indent would read as a list to the manual page's maker).
+std::string paragraph(const std::string& text) {
+  std::istringstream words(text);
+  std::string out, word, line = " ";
+  while (words >> word) {
+    if (line.size() + 1 + word.size() > kHelpWidth && line.size() > 2) {
+      out += line + '\n';
+      line = " ";
+    }
+    line += ' ' + word;
+  }
+  return out + line + '\n';
+}
+
 constexpr std::string_view kAbout = R"(Usage: crayonwhirligig [OPTION]... [PICTURE]
 A drawing program for young children: a flashing star steered with the
 mouse, a joystick, a finger or the arrow keys, a menu of drawing tools,
@@ -569,6 +585,12 @@ Settings file:
   each folder of $XDG_CONFIG_DIRS (default /etc/xdg/crayonwhirligig/settings);
   the user's file wins over them. A commented example of every setting is
   /usr/share/doc/crayonwhirligig/examples/settings.
+  An administrator's file may lock settings, as "lock = close-button,
+  printing" does: no one can change them then, neither in their own file
+  nor with an option nor with --settings FILE. A try is refused with a
+  message naming the lock, and the program starts with the locked values
+  (a script run too). Unlocking is editing the administrator's file: taking the setting out of
+  its lock line.
 )";
 
 constexpr std::string_view kControlsHelp = R"(
@@ -729,8 +751,8 @@ bool opensWindow(const std::vector<std::string>& args) {
 
 std::string helpText() {
   return std::string(kAbout) + optionsHelp() + std::string(kSettingsHelp) +
-         wrapped("  The settings:", joined(configurableNames()) +
-                                        "; the other options are for the command line only.") +
+         paragraph("The settings are " + joined(configurableNames()) +
+                   "; the other options are for the command line only.") +
          std::string(kControlsHelp) + std::string(kScriptHelp);
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -247,6 +249,50 @@ TEST(SettingsExample, ShowsEverySettingAndEachIsGood) {
   const TempDir dir;
   writeTextFile(dir / "settings", uncommented);
   EXPECT_NO_THROW(parseOptions({}, SettingsFiles{{dir / "settings"}, std::nullopt}, kHome));
+}
+
+// The settings the README and the manual page list are the program's own,
+// each once; the manual page's list is one paragraph, not broken into a
+// list by a stray request.
+TEST(SettingsDocumented, TheReadmeAndTheManualPageListTheProgramsSettings) {
+  std::vector<std::string> own = settingNames();
+  std::sort(own.begin(), own.end());
+  // The names in `text` between `from` and `to`, as `mark` brackets them.
+  const auto listed = [](const std::string& text, const std::string& from, const std::string& to,
+                         const std::string& mark) {
+    const std::size_t start = text.find(from);
+    const std::size_t end = text.find(to, start);
+    EXPECT_NE(start, std::string::npos) << from;
+    EXPECT_NE(end, std::string::npos) << to;
+    std::vector<std::string> names;
+    if (start == std::string::npos || end == std::string::npos) return names;
+    const std::string list = text.substr(start + from.size(), end - start - from.size());
+    EXPECT_EQ(list.find("\n."), std::string::npos) << "a request inside the list:\n" << list;
+    for (std::size_t at = 0; (at = list.find_first_not_of(" ,\n", at)) != std::string::npos;) {
+      if (list.compare(at, 4, "and ") == 0) {
+        at += 4;
+        continue;
+      }
+      std::size_t next = list.find_first_of(mark.empty() ? ",; \n" : mark, at + mark.size());
+      const std::size_t begin = at + mark.size();
+      names.push_back(list.substr(begin, next - begin));
+      at = next + mark.size();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto readme = readFileBytes(fs::path(CW_SOURCE_DIR) / "README.md");
+  EXPECT_EQ(listed({readme.begin(), readme.end()}, "The settings are ", ";", "`"), own);
+  // The page as installed, its roff source: "print\-delay".
+  std::string page;
+  if (FILE* unzip = ::popen(("gzip -dc '" + std::string(CW_MANUAL_PAGE) + "'").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, unzip)) > 0;)
+      page.append(buffer, n);
+    EXPECT_EQ(::pclose(unzip), 0);
+  }
+  for (std::size_t at; (at = page.find("\\-")) != std::string::npos;) page.erase(at, 1);
+  EXPECT_EQ(listed(page, "The settings are ", ";", ""), own);
 }
 
 TEST_F(SettingsFile, SetsWhatAParentSetsOnce) {
