@@ -96,7 +96,9 @@ std::string lowerCase(std::string_view text) {
 
 }  // namespace
 
-std::optional<Catalogue> readMoCatalogue(std::string_view bytes) {
+namespace {
+
+std::optional<Catalogue> readMo(std::string_view bytes, bool inCodePage437) {
   MoReader mo{bytes};
   const auto magic = mo.word(0);
   if (!magic || (*magic != kMoMagic && *magic != kMoMagicSwapped)) return std::nullopt;
@@ -113,11 +115,16 @@ std::optional<Catalogue> readMoCatalogue(std::string_view bytes) {
     if (id->empty() || text->empty()) continue;  // the header, or not translated
     // A plural entry holds its forms after NULs: the first form serves.
     const std::string_view english = id->substr(0, id->find('\0'));
+    const std::string_view form = text->substr(0, text->find('\0'));
     catalogue.texts.emplace(std::string(english),
-                            utf8ToCodePage437(text->substr(0, text->find('\0'))));
+                            inCodePage437 ? utf8ToCodePage437(form) : std::string(form));
   }
   return catalogue;
 }
+
+}  // namespace
+
+std::optional<Catalogue> readMoCatalogue(std::string_view bytes) { return readMo(bytes, true); }
 
 std::string utf8ToCodePage437(std::string_view utf8) {
   std::string out;
@@ -152,18 +159,35 @@ std::string utf8ToCodePage437(std::string_view utf8) {
   return out;
 }
 
-Catalogue chooseCatalogue(const std::vector<std::string>& wanted) {
+namespace {
+
+Catalogue chooseBuiltIn(const std::vector<std::string>& wanted, bool inCodePage437) {
   for (const std::string& language : wanted) {
     if (language == "en" || language.starts_with("en_") || isPlainLocale(language)) break;
     for (const BuiltInCatalogue& built : builtInCatalogues()) {
       if (language != built.language) continue;
-      if (std::optional<Catalogue> c = readMoCatalogue(built.moBytes)) {
+      if (std::optional<Catalogue> c = readMo(built.moBytes, inCodePage437)) {
         c->language = built.language;
         return *c;
       }
     }
   }
   return {};
+}
+
+}  // namespace
+
+Catalogue chooseCatalogue(const std::vector<std::string>& wanted) {
+  return chooseBuiltIn(wanted, true);
+}
+
+Catalogue grownUpsCatalogue(const std::vector<std::string>& wanted) {
+  return chooseBuiltIn(wanted, false);
+}
+
+std::string_view translated(const Catalogue& c, std::string_view english) {
+  const auto found = c.texts.find(english);
+  return found == c.texts.end() ? english : std::string_view(found->second);
 }
 
 std::vector<std::string> wantedLanguages(std::string_view option, EnvironmentLookup env) {

@@ -45,6 +45,14 @@ const std::vector<BuiltInCatalogue>& builtInCatalogues();
 // English comes first.
 Catalogue chooseCatalogue(const std::vector<std::string>& wanted);
 
+// The same language's texts for grown-ups (--help, the message box of a
+// start that failed), kept in UTF-8 as a terminal and the desktop show
+// them; English (empty) where chooseCatalogue gives English.
+Catalogue grownUpsCatalogue(const std::vector<std::string>& wanted);
+
+// The translation of `english` in `c`, or `english` itself.
+std::string_view translated(const Catalogue& c, std::string_view english);
+
 // The languages a user asks for, in gettext's order: `option` (the
 // --language option or the language setting) first; then, unless the
 // locale is plain "C" or "POSIX" (C.UTF-8 is not), LANGUAGE's

@@ -130,6 +130,12 @@ cw::Catalogue chooseLanguage(const Options& o) {
   return c;
 }
 
+// The grown-ups' texts (--help, the message box of a failed start) in the
+// language asked for, as the screens'.
+cw::Catalogue grownUpsLanguage(const std::string& option) {
+  return cw::grownUpsCatalogue(cw::wantedLanguages(option, environmentValue));
+}
+
 struct Disks {
   fs::path program, data, addOn;
 };
@@ -298,11 +304,18 @@ int runScript(const Options& o, const char* argv0) {
 // Started from the desktop's menu, a window run has no terminal: an error
 // that ends it before the program runs is shown in a message box too, in
 // the same words, and the program ends with the same status.
-int failedStart(const std::string& message, int status, [[maybe_unused]] bool window) {
+// The box says first, in the grown-ups' language, that the program could
+// not start; the reason follows in the words standard error got.
+int failedStart(const std::string& message, int status, [[maybe_unused]] bool window,
+                [[maybe_unused]] const std::string& language = {}) {
   const std::string words = cw::printable(message);
   std::cerr << "crayonwhirligig: " << words << '\n';
 #ifdef CW_WITH_SDL
-  if (window) cw::showErrorBox(words);
+  if (window) {
+    const cw::Catalogue grownUps = grownUpsLanguage(language);
+    const std::string_view lead = cw::translated(grownUps, cw::N_("Crayonwhirligig cannot start:"));
+    cw::showErrorBox(grownUps.language.empty() ? words : std::string(lead) + "\n\n" + words);
+  }
 #endif
   return status;
 }
@@ -351,13 +364,13 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   if (runsAlready(lock, disks.data)) {
     return failedStart("Crayonwhirligig is open already on the pictures in " + disks.data.string() +
                            "; this start ends, and the open window goes on",
-                       kExitRunningAlready, true);
+                       kExitRunningAlready, true, o.language);
   }
   std::unique_ptr<cw::Host> host;
   try {
     host = cw::makeWindowHost(window);
   } catch (const std::runtime_error& e) {
-    return failedStart(e.what(), kExitFailed, true);
+    return failedStart(e.what(), kExitFailed, true, o.language);
   }
   // With printing off (a classroom's setting) there is no backend at all.
   const auto printer = o.printing ? cw::makePrinter(printerPlace, disks.data) : nullptr;
@@ -416,7 +429,9 @@ int main(int argc, char** argv) {
   for (const std::string& refusal : options.refused)
     std::cerr << "crayonwhirligig: " << refusal << '\n';
   if (options.help) {
-    std::cout << cw::helpText();
+    const cw::Catalogue grownUps = grownUpsLanguage(options.language);
+    std::cout << cw::helpText(
+        [&](std::string_view english) { return cw::translated(grownUps, english); });
     return 0;
   }
   if (options.version) {
@@ -429,8 +444,8 @@ int main(int argc, char** argv) {
     if (!options.exportDir.empty()) return runExport(options);
     return window ? runWindow(options, argv[0]) : runScript(options, argv[0]);
   } catch (const cw::UsageError& e) {
-    return failedStart(e.message, kExitBadUsage, window);
+    return failedStart(e.message, kExitBadUsage, window, options.language);
   } catch (const std::exception& e) {
-    return failedStart(e.what(), kExitFailed, window);
+    return failedStart(e.what(), kExitFailed, window, options.language);
   }
 }

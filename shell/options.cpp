@@ -21,6 +21,10 @@ namespace {
 
 // ---- The one definition -----------------------------------------------------
 
+// Marks a text of --help for the catalogue (tools/update-pot.sh); helpText
+// translates it as it writes it.
+constexpr const char* H_(const char* english) { return english; }
+
 std::string nonEmpty(const std::string& value) { return value.empty() ? "needs a value" : ""; }
 
 // A value quoted back: escaped, as it may hold anything a file holds.
@@ -81,95 +85,95 @@ void defineOptions(CLI::App& app, Options& o) {
     app.add_flag(name, into, what)->configurable(where == Where::Anywhere);
   };
   value("--program-disk", o.programDisk, "DIR",
-        "the program disk (default: the one that came with the program)", Where::Anywhere);
+        H_("the program disk (default: the one that came with the program)"), Where::Anywhere);
   value("--data-disk", o.dataDisk, "DIR",
-        "where pictures are saved and loaded (default: the Crayonwhirligig folder in your "
-        "Pictures folder; for a script, a fresh temporary folder)",
+        H_("where pictures are saved and loaded (default: the Crayonwhirligig folder in your "
+           "Pictures folder; for a script, a fresh temporary folder)"),
         Where::Anywhere);
   value("--addon-disk", o.addOnDisk, "DIR",
-        "the add-on picture diskette (default: the one that came with the program)",
+        H_("the add-on picture diskette (default: the one that came with the program)"),
         Where::Anywhere);
-  flag("--fullscreen", o.fullscreen, "start in full screen (F11 switches)", Where::Anywhere);
-  app.add_option("--scale", o.scale, "open the window N times the screen's size (1 to 16)")
+  flag("--fullscreen", o.fullscreen, H_("start in full screen (F11 switches)"), Where::Anywhere);
+  app.add_option("--scale", o.scale, H_("open the window N times the screen's size (1 to 16)"))
       ->type_name("N")
       ->check(wholeNumberFrom(1, 16));
-  flag("--mute", o.mute, "no sound", Where::Anywhere);
+  flag("--mute", o.mute, H_("no sound"), Where::Anywhere);
   value("--language", o.language, "LL",
-        "the language of the screens, such as de, fr or es (default: the one the "
-        "environment asks for, as LANGUAGE or LANG; English when there is none)",
+        H_("the language of the screens, such as de, fr or es (default: the one the "
+           "environment asks for, as LANGUAGE or LANG; English when there is none)"),
         Where::Anywhere);
   value("--printer", o.printer, "WHERE",
-        "where prints go: auto (the default printer if the system has one, else PNG files in "
-        "a prints folder beside the data disk), lp, lp:PRINTER, or file:DIR (numbered PNG "
-        "files); a script run's default is the prints folder",
+        H_("where prints go: auto (the default printer if the system has one, else PNG files in "
+           "a prints folder beside the data disk), lp, lp:PRINTER, or file:DIR (numbered PNG "
+           "files); a script run's default is the prints folder"),
         Where::Anywhere);
   app.get_option("--printer")->check(CLI::Validator(printerPlace, "", "a printer"));
   value("--export", o.exportDir, "DIR",
-        "write every saved picture of the data disk as a PNG file into DIR, and how it was "
-        "drawn as an animated GIF, and exit",
+        H_("write every saved picture of the data disk as a PNG file into DIR, and how it was "
+           "drawn as an animated GIF, and exit"),
         Where::CommandLineOnly);
   flag("--export-history", o.exportHistory,
-       "with --export, also write the drawings that AUTOSAVE replaced (kept in the data "
-       "disk's hidden .history folder) into DIR/history",
+       H_("with --export, also write the drawings that AUTOSAVE replaced (kept in the data "
+          "disk's hidden .history folder) into DIR/history"),
        Where::CommandLineOnly);
   app.get_option("--export-history")->needs(app.get_option("--export"));
   app.add_option("--export-palette", o.exportPalette,
-                 "the palette of the exported pictures: 0 (green, red, brown) or 1 (cyan, "
-                 "magenta, white, the default)")
+                 H_("the palette of the exported pictures: 0 (green, red, brown) or 1 (cyan, "
+                    "magenta, white, the default)"))
       ->type_name("N")
       ->check(numberFrom(0, 1));
   app.add_option("--export-background", o.exportBackground,
-                 "the background colour of the exported pictures, 0 to 15 (default 0, black)")
+                 H_("the background colour of the exported pictures, 0 to 15 (default 0, black)"))
       ->type_name("N")
       ->check(numberFrom(0, 15));
   flag("--png-copies", o.pngCopies,
-       "write a PNG copy, TITLE.png, beside each saved picture for file managers and image "
-       "viewers (the default; --png-copies=no or \"png-copies = no\" writes none)",
+       H_("write a PNG copy, TITLE.png, beside each saved picture for file managers and image "
+          "viewers (the default; --png-copies=no or \"png-copies = no\" writes none)"),
        Where::Anywhere);
   flag("--printing", o.printing,
-       "let the child print (the default; --printing=no: the print choice says there is no "
-       "printer)",
+       H_("let the child print (the default; --printing=no: the print choice says there is no "
+          "printer)"),
        Where::Anywhere);
   app.add_option("--print-delay", o.printDelay,
-                 "the least time from one print to the next, 0 to 3600 seconds (default 0: "
-                 "none); a print sooner is refused, and the child is told to wait a little")
+                 H_("the least time from one print to the next, 0 to 3600 seconds (default 0: "
+                    "none); a print sooner is refused, and the child is told to wait a little"))
       ->type_name("SECONDS")
       ->check(wholeNumberFrom(0, 3600));
   flag("--keep-fullscreen", o.keepFullscreen,
-       "start in full screen and stay there: F11 does nothing", Where::Anywhere);
+       H_("start in full screen and stay there: F11 does nothing"), Where::Anywhere);
   flag("--close-button", o.closeButton,
-       "the window's close button ends the program (the default; --close-button=no: only "
-       "Ctrl+Alt+Q, a signal or logging out ends it)",
+       H_("the window's close button ends the program (the default; --close-button=no: only "
+          "Ctrl+Alt+Q, a signal or logging out ends it)"),
        Where::Anywhere);
   flag("--disk-prompts", o.diskPrompts,
-       "ask the child to insert the data disk, the program disk and the add-on diskette (the "
-       "default; --disk-prompts=no: each disk is simply there)",
+       H_("ask the child to insert the data disk, the program disk and the add-on diskette (the "
+          "default; --disk-prompts=no: each disk is simply there)"),
        Where::Anywhere);
   app.add_option("--thumbnail", o.thumbnail,
-                 "with two files IN OUT: write the saved picture IN as a PNG thumbnail OUT, N "
-                 "pixels across (1 to 1600), and exit (what file managers run)")
+                 H_("with two files IN OUT: write the saved picture IN as a PNG thumbnail OUT, N "
+                    "pixels across (1 to 1600), and exit (what file managers run)"))
       ->type_name("N")
       ->check(wholeNumberFrom(1, 1600))
       ->configurable(false);
   app.add_option("PICTURE", o.files,
                  "a saved picture to start with on the pad, after the calibration")
       ->configurable(false);
-  value("--record", o.record, "FILE", "write the session as a script that --script replays",
+  value("--record", o.record, "FILE", H_("write the session as a script that --script replays"),
         Where::CommandLineOnly);
   flag("--allow-headless-video", o.allowHeadlessVideo,
-       "run even on a video driver with no real display", Where::CommandLineOnly);
-  value("--script", o.script, "FILE", "no window: run the program on the steps of FILE",
+       H_("run even on a video driver with no real display"), Where::CommandLineOnly);
+  value("--script", o.script, "FILE", H_("no window: run the program on the steps of FILE"),
         Where::CommandLineOnly);
   value("--log", o.log, "FILE",
-        "write the event log to FILE, or to standard error for - (default: a script run's to "
-        "standard error, a window's nowhere)",
+        H_("write the event log to FILE, or to standard error for - (default: a script run's to "
+           "standard error, a window's nowhere)"),
         Where::CommandLineOnly);
   value("--settings", o.settings, "FILE",
-        "read the settings from FILE alone, instead of the system's and your own "
-        "settings files",
+        H_("read the settings from FILE alone, instead of the system's and your own "
+           "settings files"),
         Where::CommandLineOnly);
-  flag("-h,--help", o.help, "show this help and exit", Where::CommandLineOnly);
-  flag("--version", o.version, "show the version and exit", Where::CommandLineOnly);
+  flag("-h,--help", o.help, H_("show this help and exit"), Where::CommandLineOnly);
+  flag("--version", o.version, H_("show the version and exit"), Where::CommandLineOnly);
 }
 
 // CLI11's messages in the program's words: "--scale needs ...", "unknown
@@ -523,7 +527,7 @@ std::string wrapped(std::string start, const std::string& text) {
   return out + line + '\n';
 }
 
-std::string optionsHelp() {
+std::string optionsHelp(const Translate& tr) {
   Options ignored;
   CLI::App app;
   defineOptions(app, ignored);
@@ -539,7 +543,7 @@ std::string optionsHelp() {
       out += name + '\n';
       name.clear();
     }
-    out += wrapped(name, option->get_description());
+    out += wrapped(name, std::string(tr(option->get_description())));
   }
   return out;
 }
@@ -560,16 +564,18 @@ std::string paragraph(const std::string& text) {
   return out + line + '\n';
 }
 
-constexpr std::string_view kAbout = R"(Usage: crayonwhirligig [OPTION]... [PICTURE]
-A drawing program for young children: a flashing star steered with the
+// The usage line and the options' heading stay as they are in every
+// language: the manual page's maker reads them.
+constexpr std::string_view kUsage = "Usage: crayonwhirligig [OPTION]... [PICTURE]\n";
+constexpr std::string_view kOptionsHeading = "\nOptions:\n";
+
+constexpr std::string_view kAbout =
+    H_(R"(A drawing program for young children: a flashing star steered with the
 mouse, a joystick, a finger or the arrow keys, a menu of drawing tools,
 stamps and pictures, and pictures saved to a folder. Given a saved
-PICTURE, the program starts with it on the pad.
+PICTURE, the program starts with it on the pad.)");
 
-Options:
-)";
-
-constexpr std::string_view kSettingsHelp = R"(
+constexpr std::string_view kSettingsHelp = H_(R"(
 Settings file:
   ~/.config/crayonwhirligig/settings (in $XDG_CONFIG_HOME when that is set)
   holds the options a parent sets once, one "name = value" line each, such
@@ -591,9 +597,9 @@ Settings file:
   message naming the lock, and the program starts with the locked values
   (a script run too). Unlocking is editing the administrator's file: taking the setting out of
   its lock line.
-)";
+)");
 
-constexpr std::string_view kControlsHelp = R"(
+constexpr std::string_view kControlsHelp = H_(R"(
 Controls:
   Move the mouse to steer the star; the left button is the bottom (pick)
   button, the right button the top (flip to the pad and back) button.
@@ -607,13 +613,13 @@ Controls:
   F11 switches full screen. Closing the window keeps the drawing.
   Ctrl+Alt+Q ends the program as closing the window does, even with
   "close-button = no".
-)";
+)");
 
-constexpr std::string_view kScriptHelp = R"(
+constexpr std::string_view kScriptHelp = H_(R"(
 Scripts (--script FILE), the event log (--log FILE), the exit status and
 the files the program reads and writes: see SCRIPTS, EXIT STATUS and FILES
 in the manual page, crayonwhirligig(6).
-)";
+)");
 
 }  // namespace
 
@@ -749,11 +755,18 @@ bool opensWindow(const std::vector<std::string>& args) {
   return true;
 }
 
-std::string helpText() {
-  return std::string(kAbout) + optionsHelp() + std::string(kSettingsHelp) +
-         paragraph("The settings are " + joined(configurableNames()) +
-                   "; the other options are for the command line only.") +
-         std::string(kControlsHelp) + std::string(kScriptHelp);
+std::string helpText(const Translate& translate) {
+  const Translate tr = translate ? translate : [](std::string_view english) { return english; };
+  // TRANSLATORS: SETTINGS stands for the list of the settings' names,
+  // which stay as they are.
+  std::string settings(
+      tr(H_("The settings are SETTINGS; the other options are for the command line only.")));
+  if (const std::size_t at = settings.find("SETTINGS"); at != std::string::npos) {
+    settings.replace(at, 8, joined(configurableNames()));
+  }
+  return std::string(kUsage) + std::string(tr(kAbout)) + '\n' + std::string(kOptionsHeading) +
+         optionsHelp(tr) + std::string(tr(kSettingsHelp)) + paragraph(settings) +
+         std::string(tr(kControlsHelp)) + std::string(tr(kScriptHelp));
 }
 
 }  // namespace cw

@@ -100,7 +100,10 @@ bool opensWindow(const std::vector<std::string>& args);
 std::vector<std::string> settingNames();
 
 // What --help prints: the usage, the options of the one definition, the
-// settings file, the controls, the script format and the exit status.
-std::string helpText();
+// settings file, the controls, the script format and the exit status; each
+// text through `translate` (the catalogue of the grown-ups' language),
+// English without one.
+using Translate = std::function<std::string_view(std::string_view english)>;
+std::string helpText(const Translate& translate = {});
 
 }  // namespace cw

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -332,17 +333,42 @@ const std::map<std::string, int>& places() {
 // not the program: those of the template found only under desktop/.
 const std::set<std::string>& desktopTexts() {
   static const std::set<std::string> texts = [] {
+    // A quoted line of the template, its escapes read.
+    const auto unquoted = [](std::string_view quoted) {
+      std::string text;
+      for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 2 < quoted.size()) {
+          ++i;
+          text += quoted[i] == 'n' ? '\n' : quoted[i] == 't' ? '\t' : quoted[i];
+        } else {
+          text += quoted[i];
+        }
+      }
+      return text;
+    };
     std::set<std::string> found;
     std::ifstream pot(std::filesystem::path(CW_SOURCE_DIR) / "po" / "crayonwhirligig.pot");
-    std::string line;
-    bool desktopOnly = false;
+    std::string line, id;
+    bool offScreen = false, inId = false;
     while (std::getline(pot, line)) {
+      if (inId && line.starts_with("\"")) {
+        id += unquoted(line);
+        continue;
+      }
+      if (inId && offScreen) found.insert(id);
+      inId = false;
       if (line.starts_with("#: ")) {
-        desktopOnly = line.find(" desktop/") != std::string::npos &&
-                      line.find(" data/") == std::string::npos &&
-                      line.find(".cpp") == std::string::npos;
-      } else if (line.starts_with("msgid \"") && desktopOnly) {
-        found.insert(line.substr(7, line.size() - 8));  // these hold no escapes
+        // The grown-ups' texts of --help and the start-up box are no screen's either.
+        std::istringstream places(line.substr(3));
+        offScreen = true;
+        for (std::string place; places >> place;) {
+          if (!place.starts_with("desktop/") && place != "shell/options.cpp" &&
+              place != "shell/main.cpp")
+            offScreen = false;
+        }
+      } else if (line.starts_with("msgid \"")) {
+        id = unquoted(std::string_view(line).substr(6));
+        inId = true;
       }
     }
     return found;

@@ -14,7 +14,7 @@ trap 'rm -f "$fresh" "$fresh.code" "$fresh.data" "$fresh.desktop" "$fresh.metain
 { ls platform/*.cpp shell/*.cpp pad/*.cpp pictures/*.cpp storage/*.cpp module/*.cpp \
     module/printers/*.cpp; } | LC_ALL=C sort |
   xgettext --files-from=- --language=C++ --from-code=UTF-8 --keyword= --keyword=tr:2 \
-    --keyword=N_ --add-comments=TRANSLATORS --no-wrap --sort-by-file \
+    --keyword=N_ --keyword=H_ --add-comments=TRANSLATORS --no-wrap --sort-by-file \
     --package-name=crayonwhirligig --msgid-bugs-address=https://crayonwhirligig.invalid/issues \
     --add-location=file --omit-header -o "$fresh.code"
 # The screens' words of the program disk's drawings: the quoted text of
