@@ -595,8 +595,8 @@ Settings file:
   printing" does: no one can change them then, neither in their own file
   nor with an option nor with --settings FILE. A try is refused with a
   message naming the lock, and the program starts with the locked values
-  (a script run too). Unlocking is editing the administrator's file: taking the setting out of
-  its lock line.
+  (a script run too). Unlocking is editing the administrator's file:
+  taking the setting out of its lock line.
 )");
 
 constexpr std::string_view kControlsHelp = H_(R"(

@@ -619,5 +619,44 @@ TEST(TranslatedRun, TheProgramTakesTheEnvironmentsLanguageAndItsDisk) {
   }
 }
 
+// --help speaks the grown-up's language, as gettext picks it (LANGUAGE under
+// C.UTF-8 too), in whole lines a terminal of 80 columns shows: every text
+// the usage line and the options' names as they are.
+TEST(TranslatedRun, HelpIsInTheLanguageAskedFor) {
+  const auto help = [](const std::string& language, const std::string& lang) {
+    BinaryRun how;
+    how.environment = {{"LANG", lang},
+                       {"LC_ALL", std::nullopt},
+                       {"LC_MESSAGES", std::nullopt},
+                       {"LANGUAGE", language}};
+    const ProcessResult r = runBinary({"--help"}, how);
+    EXPECT_EQ(r.exitCode, 0);
+    return r.standardOutput;
+  };
+  const std::string english = help("", "C.UTF-8");
+  const struct {
+    std::string language, lang, words;
+  } cases[] = {
+      {"de", "C.UTF-8", "Einstellungsdatei:"},
+      {"xx:fr", "C.UTF-8", "Fichier de réglages :"},
+      {"es", "de_DE.UTF-8", "Archivo de ajustes:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    const std::string text = help(c.language, c.lang);
+    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    EXPECT_TRUE(text.starts_with("Usage: crayonwhirligig [OPTION]... [PICTURE]\n"));
+    EXPECT_NE(text.find("\nOptions:\n  --program-disk DIR"), std::string::npos);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t columns = 0;  // characters, not bytes
+      for (const unsigned char byte : line) columns += (byte & 0xC0) != 0x80;
+      EXPECT_LE(columns, 78u) << line;
+    }
+  }
+  // The plain locale is English whatever LANGUAGE says.
+  EXPECT_EQ(help("de", "C"), english);
+}
+
 }  // namespace
 }  // namespace cw

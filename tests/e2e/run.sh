@@ -415,6 +415,7 @@ echo "a file, not a folder" >not-a-folder
 error_box "a data disk that cannot be made" 1 --data-disk not-a-folder/pictures
 # A second start on a data disk a window is open on (held here by flock(1)
 # on the lock file the first window made) says so in the box, status 3.
+export XDG_RUNTIME_DIR=$work/once-runtime
 "$program" --data-disk once-data 2>once.log &
 pid=$!
 trap stop EXIT
