@@ -506,6 +506,70 @@ std::string optionName(const std::string& argument) {
   return argument.substr(2, argument.find('=') - 2);
 }
 
+bool fileExists(const fs::path& file) {
+  std::error_code error;
+  return fs::exists(file, error);
+}
+
+std::vector<SettingsFile> administratorsFiles(const std::vector<fs::path>& leastImportantFirst,
+                                              const std::optional<fs::path>& home) {
+  std::vector<SettingsFile> read;
+  for (auto file = leastImportantFirst.rbegin(); file != leastImportantFirst.rend(); ++file) {
+    if (fileExists(*file)) read.push_back(readSettingsFile(*file, true, home));
+  }
+  return read;
+}
+
+// The arguments the options are read from, gathered the one that wins
+// first: a setting taken once is left out after, and a try at a locked one
+// is refused.
+struct Merged {
+  explicit Merged(Locks l) : locks(std::move(l)) {}
+
+  void takeLocked(const std::vector<SettingsFile>& administrators) {
+    for (const auto& [name, lock] : locks) {
+      if (auto argument = lockedArgument(name, lock, administrators))
+        arguments.push_back(*argument);
+      taken.insert(name);
+    }
+  }
+
+  void takeCommandLine(const std::vector<std::string>& commandLine) {
+    for (auto arg = commandLine.begin(); arg != commandLine.end(); ++arg) {
+      if (*arg == "--") {  // the rest are files
+        arguments.insert(arguments.end(), arg, commandLine.end());
+        return;
+      }
+      const std::string name = optionName(*arg);
+      if (const auto lock = locks.find(name); lock != locks.end()) {
+        refused.push_back(printable(*arg) + " is refused: " + name + " is " +
+                          lockedBy(lock->second));
+        continue;
+      }
+      arguments.push_back(*arg);
+      if (!name.empty()) taken.insert(name);
+    }
+  }
+
+  // The administrator's own files are not refused: which of them holds a
+  // lock is lockedArgument's to say.
+  void takeFile(const SettingsFile& file) {
+    for (const auto& [setting, argument] : file.settings) {
+      const auto lock = locks.find(setting.name);
+      if (lock != locks.end() && !file.administrators) {
+        refused.push_back(file.where + ", line " + std::to_string(setting.line) + ": " +
+                          setting.name + " is refused: it is " + lockedBy(lock->second));
+      }
+      if (!taken.contains(setting.name)) arguments.push_back(argument);
+    }
+    for (const auto& [setting, argument] : file.settings) taken.insert(setting.name);
+  }
+
+  Locks locks;
+  std::set<std::string> taken;
+  std::vector<std::string> arguments, refused;
+};
+
 // ---- Help -------------------------------------------------------------------
 
 constexpr std::size_t kHelpWidth = 78, kDescriptionColumn = 26;
@@ -667,17 +731,10 @@ Options parseOptions(const std::vector<std::string>& args, const SettingsFiles& 
   // A file manager's thumbnail needs no settings, and a broken file must not
   // leave every picture without one.
   if (alone.thumbnail != 0) return alone;
-  const auto exists = [](const fs::path& file) {
-    std::error_code error;
-    return fs::exists(file, error);
-  };
   // The administrator's files, the most important first: read for their
   // locks by every run, and for the rest unless the run reads no settings
   // (a script run without --settings) or other ones (--settings FILE).
-  std::vector<SettingsFile> administrators;
-  for (auto file = files.system.rbegin(); file != files.system.rend(); ++file) {
-    if (exists(*file)) administrators.push_back(readSettingsFile(*file, true, home));
-  }
+  const std::vector<SettingsFile> administrators = administratorsFiles(files.system, home);
   // A script run (a test, a demonstration, a replay) must not save into the
   // child's folder because of the parents' settings: it reads a settings
   // file only when it is named.
@@ -686,50 +743,21 @@ Options parseOptions(const std::vector<std::string>& args, const SettingsFiles& 
   if (!alone.settings.empty()) {
     layers.push_back(readSettingsFile(alone.settings, false, home));
   } else if (!scriptAlone) {
-    if (files.user && exists(*files.user))
+    if (files.user && fileExists(*files.user))
       layers.push_back(readSettingsFile(*files.user, false, home));
     layers.insert(layers.end(), administrators.begin(), administrators.end());
   }
-  const Locks locks = locksOf(administrators);
-  std::vector<std::string> refused;
   // What is taken first wins, and is left out of what follows: the
   // locked settings, then the command line, then each file in turn.
-  std::set<std::string> taken;
-  std::vector<std::string> merged;
-  for (const auto& [name, lock] : locks) {
-    if (auto argument = lockedArgument(name, lock, administrators)) merged.push_back(*argument);
-    taken.insert(name);
-  }
-  const std::vector<std::string> commandLine = checkedArguments(given, args);
-  for (auto arg = commandLine.begin(); arg != commandLine.end(); ++arg) {
-    if (*arg == "--") {
-      merged.insert(merged.end(), arg, commandLine.end());
-      break;
-    }
-    const std::string name = optionName(*arg);
-    if (const auto lock = locks.find(name); lock != locks.end()) {
-      refused.push_back(printable(*arg) + " is refused: " + name + " is " + lockedBy(lock->second));
-      continue;
-    }
-    merged.push_back(*arg);
-    if (!name.empty()) taken.insert(name);
-  }
-  for (const SettingsFile& file : layers) {
-    for (const auto& [setting, argument] : file.settings) {
-      const auto lock = locks.find(setting.name);
-      if (lock != locks.end() && !file.administrators) {
-        refused.push_back(file.where + ", line " + std::to_string(setting.line) + ": " +
-                          setting.name + " is refused: it is " + lockedBy(lock->second));
-      }
-      if (!taken.contains(setting.name)) merged.push_back(argument);
-    }
-    for (const auto& [setting, argument] : file.settings) taken.insert(setting.name);
-  }
+  Merged merged(locksOf(administrators));
+  merged.takeLocked(administrators);
+  merged.takeCommandLine(checkedArguments(given, args));
+  for (const SettingsFile& file : layers) merged.takeFile(file);
   Options options;
   CLI::App app;
   defineOptions(app, options);
-  parse(app, merged);
-  options.refused = std::move(refused);
+  parse(app, merged.arguments);
+  options.refused = std::move(merged.refused);
   return options;
 }
 
