@@ -303,9 +303,9 @@ int runScript(const Options& o, const char* argv0) {
 
 // Started from the desktop's menu, a window run has no terminal: an error
 // that ends it before the program runs is shown in a message box too, in
-// the same words, and the program ends with the same status.
-// The box says first, in the grown-ups' language, that the program could
-// not start; the reason follows in the words standard error got.
+// the same words, and the program ends with the same status. In another
+// language than English the box says first, in that language, that the
+// program could not start.
 int failedStart(const std::string& message, int status, [[maybe_unused]] bool window,
                 [[maybe_unused]] const std::string& language = {}) {
   const std::string words = cw::printable(message);
