@@ -320,6 +320,7 @@ int failedStart(const std::string& message, int status, [[maybe_unused]] bool wi
   return status;
 }
 
+#ifdef CW_WITH_SDL
 // A second window on the same data disk would draw over the first one's
 // AUTOSAVE: the start that finds the lock taken says so and ends. Where
 // no lock can be kept the program runs without one, as it did before.
@@ -337,6 +338,7 @@ bool runsAlready(cw::RunLock& lock, const fs::path& dataDisk) {
   }
   return false;
 }
+#endif
 
 int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* argv0) {
 #ifdef CW_WITH_SDL
