@@ -338,6 +338,25 @@ bool runsAlready(cw::RunLock& lock, const fs::path& dataDisk) {
   }
   return false;
 }
+
+// TRANSLATORS: FOLDER stands for the folder of the pictures, as it is.
+constexpr const char* kOpenAlready = cw::N_(
+    "Crayonwhirligig is open already on the pictures in FOLDER; this start ends, and the open "
+    "window goes on.");
+
+// Said on standard error, and in the box in the grown-ups' language.
+int sayOpenAlready(const fs::path& dataDisk, const std::string& language) {
+  const auto withFolder = [&](std::string_view text) {
+    std::string words(text);
+    if (const std::size_t at = words.find("FOLDER"); at != std::string::npos) {
+      words.replace(at, 6, cw::printable(dataDisk.string()));
+    }
+    return words;
+  };
+  std::cerr << "crayonwhirligig: " << withFolder(kOpenAlready) << '\n';
+  cw::showErrorBox(withFolder(cw::translated(grownUpsLanguage(language), kOpenAlready)));
+  return kExitRunningAlready;
+}
 #endif
 
 int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* argv0) {
@@ -363,11 +382,7 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   const Disks disks = chooseDisks(o, argv0, language.language);
   const cw::PrinterChoice printerPlace = printerChoice(o, disks);
   cw::RunLock lock;
-  if (runsAlready(lock, disks.data)) {
-    return failedStart("Crayonwhirligig is open already on the pictures in " + disks.data.string() +
-                           "; this start ends, and the open window goes on",
-                       kExitRunningAlready, true, o.language);
-  }
+  if (runsAlready(lock, disks.data)) return sayOpenAlready(disks.data, o.language);
   std::unique_ptr<cw::Host> host;
   try {
     host = cw::makeWindowHost(window);

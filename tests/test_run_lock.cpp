@@ -106,7 +106,7 @@ TEST(RunLockInTheBinary, ASecondStartOnTheSameDataDiskEndsWithItsOwnStatus) {
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.standardError,
             "crayonwhirligig: Crayonwhirligig is open already on the pictures in " +
-                (dir / "pictures").string() + "; this start ends, and the open window goes on\n");
+                (dir / "pictures").string() + "; this start ends, and the open window goes on.\n");
 }
 
 }  // namespace
