@@ -78,6 +78,11 @@ void holdThePage(Machine& m) {
 
 }  // namespace
 
+void refusePrint(Machine& m, const PrintFailure& failure) {
+  MessageRow row;
+  tellTheChild(m, row, failure);
+}
+
 void printScreen(Machine& m, std::span<const std::uint8_t> lineModule, PrinterBackend* printer) {
   MessageRow row;
   try {

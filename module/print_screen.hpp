@@ -22,4 +22,10 @@ namespace cw {
 // a key, and printScreen returns as after a print.
 void printScreen(Machine& m, std::span<const std::uint8_t> lineModule, PrinterBackend* printer);
 
+// A print that is not made (no printer at all, too soon after the last),
+// told as printScreen tells a failed one: the beep, the line on row 22
+// ending in "press any key.", the wait for a key, and "print-failed WHY"
+// in the event log and on standard error.
+void refusePrint(Machine& m, const PrintFailure& failure);
+
 }  // namespace cw

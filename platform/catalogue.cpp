@@ -130,15 +130,23 @@ std::optional<std::map<std::string, std::string>> readMoTexts(std::string_view b
   return found;
 }
 
-std::optional<Catalogue> readMoCatalogue(std::string_view bytes) {
+namespace {
+
+// The catalogue in the screen font's code page (the program's screens) or
+// as UTF-8 (what grown-ups read on a terminal or in a message box).
+std::optional<Catalogue> readMo(std::string_view bytes, bool inCodePage437) {
   std::optional<std::map<std::string, std::string>> texts = readMoTexts(bytes);
   if (!texts) return std::nullopt;
   Catalogue catalogue;
   for (const auto& [english, text] : *texts) {
-    catalogue.texts.emplace(english, utf8ToCodePage437(text));
+    catalogue.texts.emplace(english, inCodePage437 ? utf8ToCodePage437(text) : text);
   }
   return catalogue;
 }
+
+}  // namespace
+
+std::optional<Catalogue> readMoCatalogue(std::string_view bytes) { return readMo(bytes, true); }
 
 std::string utf8ToCodePage437(std::string_view utf8, char missing) {
   std::string out;
@@ -196,19 +204,37 @@ std::string codePage437ToUtf8(std::string_view text) {
   return out;
 }
 
-Catalogue chooseCatalogue(const std::vector<std::string>& wanted,
-                          const std::vector<BuiltInCatalogue>& from) {
+namespace {
+
+Catalogue chooseBuiltIn(const std::vector<std::string>& wanted,
+                        const std::vector<BuiltInCatalogue>& from, bool inCodePage437) {
   for (const std::string& language : wanted) {
     if (language == "en" || language.starts_with("en_") || isPlainLocale(language)) break;
     for (const BuiltInCatalogue& built : from) {
       if (language != built.language) continue;
-      if (std::optional<Catalogue> c = readMoCatalogue(built.moBytes)) {
+      if (std::optional<Catalogue> c = readMo(built.moBytes, inCodePage437)) {
         c->language = built.language;
         return *c;
       }
     }
   }
   return {};
+}
+
+}  // namespace
+
+Catalogue chooseCatalogue(const std::vector<std::string>& wanted,
+                          const std::vector<BuiltInCatalogue>& from) {
+  return chooseBuiltIn(wanted, from, true);
+}
+
+Catalogue grownUpsCatalogue(const std::vector<std::string>& wanted) {
+  return chooseBuiltIn(wanted, builtInCatalogues(), false);
+}
+
+std::string_view translated(const Catalogue& c, std::string_view english) {
+  const auto found = c.texts.find(english);
+  return found == c.texts.end() ? english : std::string_view(found->second);
 }
 
 std::vector<std::string> wantedLanguages(std::string_view option, EnvironmentLookup env) {
@@ -221,8 +247,10 @@ std::vector<std::string> wantedLanguages(std::string_view option, EnvironmentLoo
       break;
     }
   }
-  if (locale.empty() || isPlainLocale(locale)) {
-    wanted.push_back("C");  // gettext ignores LANGUAGE in the plain locale
+  // gettext ignores LANGUAGE in the plain locale only, "C" or "POSIX"
+  // itself: C.UTF-8, a desktop's usual fallback, still takes the list.
+  if (locale.empty() || locale == "C" || locale == "POSIX") {
+    wanted.push_back("C");
     return wanted;
   }
   if (const auto list = env("LANGUAGE"); list && !list->empty()) {

@@ -57,9 +57,18 @@ const std::vector<BuiltInCatalogue>& builtInCatalogues();
 Catalogue chooseCatalogue(const std::vector<std::string>& wanted,
                           const std::vector<BuiltInCatalogue>& from = builtInCatalogues());
 
+// The same language's texts for grown-ups (--help, the message box of a
+// start that failed), kept in UTF-8 as a terminal and the desktop show
+// them; English (empty) where chooseCatalogue gives English.
+Catalogue grownUpsCatalogue(const std::vector<std::string>& wanted);
+
+// The translation of `english` in `c`, or `english` itself.
+std::string_view translated(const Catalogue& c, std::string_view english);
+
 // The languages a user asks for, in gettext's order: `option` (the
 // --language option or the language setting) first; then, unless the
-// locale is "C" or "POSIX", LANGUAGE's colon-separated list; then LC_ALL,
+// locale is plain "C" or "POSIX" (C.UTF-8 is not), LANGUAGE's
+// colon-separated list; then LC_ALL,
 // LC_MESSAGES or LANG, the first one set. Each "ll_CC.charset@mod" also
 // asks for "ll_CC" and "ll".
 using EnvironmentLookup = std::optional<std::string> (*)(const char* name);

@@ -24,6 +24,7 @@
 #include "platform/history.hpp"
 #include "platform/machine.hpp"
 #include "platform/outside_text.hpp"
+#include "platform/run_lock.hpp"
 #include "platform/script/script.hpp"
 #include "platform/script/script_host.hpp"
 #include "platform/sdl/pictures_folder.hpp"  // no SDL: also without the window
@@ -43,6 +44,7 @@ namespace {
 
 constexpr int kExitBadUsage = 2;
 constexpr int kExitFailed = 1;
+constexpr int kExitRunningAlready = 3;
 
 fs::path executableDir(const char* argv0) {
   std::error_code error;
@@ -130,6 +132,12 @@ cw::Catalogue chooseLanguage(const Options& o) {
               << "\"; the screens speak " << (c.language.empty() ? "English" : c.language) << '\n';
   }
   return c;
+}
+
+// The grown-ups' texts (--help, the message box of a failed start) in the
+// language asked for, as the screens'.
+cw::Catalogue grownUpsLanguage(const std::string& option) {
+  return cw::grownUpsCatalogue(cw::wantedLanguages(option, environmentValue));
 }
 
 struct Disks {
@@ -240,9 +248,15 @@ std::optional<cw::ScreenMemory> startPicture(const Options& o) {
 }
 
 cw::StartSettings startSettings(const Options& o) {
-  cw::StartSettings start{startPicture(o), {}, o.diskPrompts};
+  cw::StartSettings start{startPicture(o), {}, o.diskPrompts, o.printDelay};
   if (start.picture) start.pictureMakingOf = makingOfBeside(o.files.front());
   return start;
+}
+
+// A locked setting someone tried to change goes into the event log too,
+// where a grown-up looking at what happened in a run finds it.
+void logRefusals(cw::Machine& machine, const Options& o) {
+  for (const std::string& refusal : o.refused) machine.host.logEvent(0, "refused " + refusal);
 }
 
 // With printing off (a classroom's setting) there is no backend at all, and
@@ -306,6 +320,7 @@ int runScript(const Options& o, const char* argv0) {
   machine.messages = std::move(language);
   machine.speech.on = o.speak;
   writeCopiesOnSave(machine, o);
+  logRefusals(machine, o);
   host.watch(machine);
   host.closeOnSignals();
   const int code = cw::runProgram(machine, {}, printer.get(), start);
@@ -319,15 +334,61 @@ int runScript(const Options& o, const char* argv0) {
 
 // Started from the desktop's menu, a window run has no terminal: an error
 // that ends it before the program runs is shown in a message box too, in
-// the same words, and the program ends with the same status.
-int failedStart(const std::string& message, int status, [[maybe_unused]] bool window) {
+// the same words, and the program ends with the same status. In another
+// language than English the box says first, in that language, that the
+// program could not start.
+int failedStart(const std::string& message, int status, [[maybe_unused]] bool window,
+                [[maybe_unused]] const std::string& language = {}) {
   const std::string words = cw::printable(message);
   std::cerr << "crayonwhirligig: " << words << '\n';
 #ifdef CW_WITH_SDL
-  if (window) cw::showErrorBox(words);
+  if (window) {
+    const cw::Catalogue grownUps = grownUpsLanguage(language);
+    const std::string_view lead = cw::translated(grownUps, cw::N_("Crayonwhirligig cannot start:"));
+    cw::showErrorBox(grownUps.language.empty() ? words : std::string(lead) + "\n\n" + words);
+  }
 #endif
   return status;
 }
+
+#ifdef CW_WITH_SDL
+// A second window on the same data disk would draw over the first one's
+// AUTOSAVE: the start that finds the lock taken says so and ends. Where
+// no lock can be kept the program runs without one, as it did before.
+bool runsAlready(cw::RunLock& lock, const fs::path& dataDisk) {
+  const auto folder = cw::runLockFolder(environmentValue);
+  if (!folder) return false;
+  std::string problem;
+  switch (lock.take(*folder, dataDisk, problem)) {
+    case cw::RunLock::Outcome::Taken: return false;
+    case cw::RunLock::Outcome::Held: return true;
+    case cw::RunLock::Outcome::Unavailable:
+      std::cerr << "crayonwhirligig: running without a lock against a second start: "
+                << cw::printable(problem) << '\n';
+      return false;
+  }
+  return false;
+}
+
+// TRANSLATORS: FOLDER stands for the folder of the pictures, as it is.
+constexpr const char* kOpenAlready = cw::N_(
+    "Crayonwhirligig is open already on the pictures in FOLDER; this start ends, and the open "
+    "window goes on.");
+
+// Said on standard error, and in the box in the grown-ups' language.
+int sayOpenAlready(const fs::path& dataDisk, const std::string& language) {
+  const auto withFolder = [&](std::string_view text) {
+    std::string words(text);
+    if (const std::size_t at = words.find("FOLDER"); at != std::string::npos) {
+      words.replace(at, 6, cw::printable(dataDisk.string()));
+    }
+    return words;
+  };
+  std::cerr << "crayonwhirligig: " << withFolder(kOpenAlready) << '\n';
+  cw::showErrorBox(withFolder(cw::translated(grownUpsLanguage(language), kOpenAlready)));
+  return kExitRunningAlready;
+}
+#endif
 
 int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* argv0) {
 #ifdef CW_WITH_SDL
@@ -352,11 +413,13 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   cw::Catalogue language = chooseLanguage(o);
   const Disks disks = chooseDisks(o, argv0, language.language);
   const cw::PrinterChoice printerPlace = printerChoice(o, disks);
+  cw::RunLock lock;
+  if (runsAlready(lock, disks.data)) return sayOpenAlready(disks.data, o.language);
   std::unique_ptr<cw::Host> host;
   try {
     host = cw::makeWindowHost(window);
   } catch (const std::runtime_error& e) {
-    return failedStart(e.what(), kExitFailed, true);
+    return failedStart(e.what(), kExitFailed, true, o.language);
   }
   // With printing off (a classroom's setting) there is no backend at all.
   const auto printer = o.printing ? cw::makePrinter(printerPlace, disks.data) : nullptr;
@@ -364,6 +427,7 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   machine.messages = std::move(language);
   machine.speech.on = o.speak;
   writeCopiesOnSave(machine, o);
+  logRefusals(machine, o);
   return cw::runProgram(machine, {}, printer.get(), start);
 #else
   std::cerr << "crayonwhirligig: built without the window; run a script with --script FILE\n";
@@ -410,8 +474,14 @@ int main(int argc, char** argv) {
   } catch (const cw::UsageError& e) {
     return failedStart(e.message + " (see --help)", kExitBadUsage, cw::opensWindow(args));
   }
+  // A locked setting is no reason not to start: the program runs with the
+  // administrator's values, and says what it left out.
+  for (const std::string& refusal : options.refused)
+    std::cerr << "crayonwhirligig: " << refusal << '\n';
   if (options.help) {
-    std::cout << cw::helpText();
+    const cw::Catalogue grownUps = grownUpsLanguage(options.language);
+    std::cout << cw::helpText(
+        [&](std::string_view english) { return cw::translated(grownUps, english); });
     return 0;
   }
   if (options.version) {
@@ -424,8 +494,8 @@ int main(int argc, char** argv) {
     if (!options.exportDir.empty()) return runExport(options);
     return window ? runWindow(options, argv[0]) : runScript(options, argv[0]);
   } catch (const cw::UsageError& e) {
-    return failedStart(e.message, kExitBadUsage, window);
+    return failedStart(e.message, kExitBadUsage, window, options.language);
   } catch (const std::exception& e) {
-    return failedStart(e.what(), kExitFailed, window);
+    return failedStart(e.what(), kExitFailed, window, options.language);
   }
 }

@@ -22,6 +22,10 @@ namespace {
 
 // ---- The one definition -----------------------------------------------------
 
+// Marks a text of --help for the catalogue (tools/update-pot.sh); helpText
+// translates it as it writes it.
+constexpr const char* H_(const char* english) { return english; }
+
 std::string nonEmpty(const std::string& value) { return value.empty() ? "needs a value" : ""; }
 
 // A value quoted back: escaped, as it may hold anything a file holds.
@@ -95,22 +99,22 @@ void defineOptions(CLI::App& app, Options& o) {
     app.add_flag(name, into, what)->configurable(where == Where::Anywhere);
   };
   value("--program-disk", o.programDisk, "DIR",
-        "the program disk (default: the one that came with the program)", Where::Anywhere);
+        H_("the program disk (default: the one that came with the program)"), Where::Anywhere);
   value("--data-disk", o.dataDisk, "DIR",
-        "where pictures are saved and loaded (default: the Crayonwhirligig folder in your "
-        "Pictures folder; for a script, a fresh temporary folder)",
+        H_("where pictures are saved and loaded (default: the Crayonwhirligig folder in your "
+           "Pictures folder; for a script, a fresh temporary folder)"),
         Where::Anywhere);
   value("--addon-disk", o.addOnDisk, "DIR",
-        "the add-on picture diskette (default: the one that came with the program)",
+        H_("the add-on picture diskette (default: the one that came with the program)"),
         Where::Anywhere);
-  flag("--fullscreen", o.fullscreen, "start in full screen (F11 switches)", Where::Anywhere);
-  app.add_option("--scale", o.scale, "open the window N times the screen's size (1 to 16)")
+  flag("--fullscreen", o.fullscreen, H_("start in full screen (F11 switches)"), Where::Anywhere);
+  app.add_option("--scale", o.scale, H_("open the window N times the screen's size (1 to 16)"))
       ->type_name("N")
       ->check(wholeNumberFrom(1, 16));
-  flag("--mute", o.mute, "no sound", Where::Anywhere);
+  flag("--mute", o.mute, H_("no sound"), Where::Anywhere);
   flag("--speak", o.speak,
-       "read every word on the screen aloud in the child's language, and the name of a menu "
-       "cell the star rests on (off by default; \"speak = yes\" turns it on)",
+       H_("read every word on the screen aloud in the child's language, and the name of a "
+          "menu cell the star rests on (off by default; \"speak = yes\" turns it on)"),
        Where::Anywhere);
   static const std::string languageHelp =
       "the language of the screens: " + builtInLanguages() +
@@ -118,78 +122,83 @@ void defineOptions(CLI::App& app, Options& o) {
       "English when there is none)";
   value("--language", o.language, "LL", languageHelp.c_str(), Where::Anywhere);
   value("--printer", o.printer, "WHERE",
-        "where prints go: auto (the default printer if the system has one, else PNG files in "
-        "a prints folder beside the data disk), lp, lp:PRINTER, or file:DIR (numbered PNG "
-        "files); a script run's default is the prints folder",
+        H_("where prints go: auto (the default printer if the system has one, else PNG files in "
+           "a prints folder beside the data disk), lp, lp:PRINTER, or file:DIR (numbered PNG "
+           "files); a script run's default is the prints folder"),
         Where::Anywhere);
   app.get_option("--printer")->check(CLI::Validator(printerPlace, "", "a printer"));
   value("--export", o.exportDir, "DIR",
-        "write every saved picture of the data disk as a PNG file into DIR, and how it was "
-        "drawn as an animated GIF, and exit",
+        H_("write every saved picture of the data disk as a PNG file into DIR, and how it was "
+           "drawn as an animated GIF, and exit"),
         Where::CommandLineOnly);
   flag("--export-history", o.exportHistory,
-       "with --export, also write the drawings that AUTOSAVE replaced (kept in the data "
-       "disk's hidden .history folder) into DIR/history",
+       H_("with --export, also write the drawings that AUTOSAVE replaced (kept in the data "
+          "disk's hidden .history folder) into DIR/history"),
        Where::CommandLineOnly);
   app.get_option("--export-history")->needs(app.get_option("--export"));
   app.add_option("--export-palette", o.exportPalette,
-                 "the palette of the exported pictures: 0 (green, red, brown) or 1 (cyan, "
-                 "magenta, white, the default)")
+                 H_("the palette of the exported pictures: 0 (green, red, brown) or 1 (cyan, "
+                    "magenta, white, the default)"))
       ->type_name("N")
       ->check(numberFrom(0, 1));
   app.add_option("--export-background", o.exportBackground,
-                 "the background colour of the exported pictures, 0 to 15 (default 0, black)")
+                 H_("the background colour of the exported pictures, 0 to 15 (default 0, black)"))
       ->type_name("N")
       ->check(numberFrom(0, 15));
   flag("--png-copies", o.pngCopies,
-       "write a PNG copy, TITLE.png, beside each saved picture for file managers and image "
-       "viewers (the default; --png-copies=no or \"png-copies = no\" writes none)",
+       H_("write a PNG copy, TITLE.png, beside each saved picture for file managers and image "
+          "viewers (the default; --png-copies=no or \"png-copies = no\" writes none)"),
        Where::Anywhere);
   flag("--printing", o.printing,
-       "let the child print (the default; --printing=no: the print choice says there is no "
-       "printer)",
+       H_("let the child print (the default; --printing=no: the print choice says there is no "
+          "printer)"),
        Where::Anywhere);
+  app.add_option("--print-delay", o.printDelay,
+                 H_("the least time from one print to the next, 0 to 3600 seconds (default 0: "
+                    "none); a print sooner is refused, and the child is told to wait a little"))
+      ->type_name("SECONDS")
+      ->check(wholeNumberFrom(0, 3600));
   flag("--keep-fullscreen", o.keepFullscreen,
-       "start in full screen and stay there: F11 does nothing, and the window returns to "
-       "full screen when the desktop takes it out",
+       H_("start in full screen and stay there: F11 does nothing, and the window returns to "
+          "full screen when the desktop takes it out"),
        Where::Anywhere);
   flag("--grab-keyboard", o.grabKeyboard,
-       "while the window has the focus in full screen, every key goes to it, so that the "
-       "desktop's own keys (Alt+Tab, the Super key) do not take a child out",
+       H_("while the window has the focus in full screen, every key goes to it, so that the "
+          "desktop's own keys (Alt+Tab, the Super key) do not take a child out"),
        Where::Anywhere);
   flag("--close-button", o.closeButton,
-       "the window's close button ends the program (the default; --close-button=no: only "
-       "Ctrl+Alt+Q, a signal or logging out ends it)",
+       H_("the window's close button ends the program (the default; --close-button=no: only "
+          "Ctrl+Alt+Q, a signal or logging out ends it)"),
        Where::Anywhere);
   flag("--disk-prompts", o.diskPrompts,
-       "ask the child to insert the data disk, the program disk and the add-on diskette (the "
-       "default; --disk-prompts=no: each disk is simply there)",
+       H_("ask the child to insert the data disk, the program disk and the add-on diskette (the "
+          "default; --disk-prompts=no: each disk is simply there)"),
        Where::Anywhere);
   app.add_option("--thumbnail", o.thumbnail,
-                 "with two files IN OUT: write the saved picture IN as a PNG thumbnail OUT, N "
-                 "pixels across (1 to 1600), and exit (what file managers run)")
+                 H_("with two files IN OUT: write the saved picture IN as a PNG thumbnail OUT, N "
+                    "pixels across (1 to 1600), and exit (what file managers run)"))
       ->type_name("N")
       ->check(wholeNumberFrom(1, 1600))
       ->configurable(false);
   app.add_option("PICTURE", o.files,
                  "a saved picture to start with on the pad, after the calibration")
       ->configurable(false);
-  value("--record", o.record, "FILE", "write the session as a script that --script replays",
+  value("--record", o.record, "FILE", H_("write the session as a script that --script replays"),
         Where::CommandLineOnly);
   flag("--allow-headless-video", o.allowHeadlessVideo,
-       "run even on a video driver with no real display", Where::CommandLineOnly);
-  value("--script", o.script, "FILE", "no window: run the program on the steps of FILE",
+       H_("run even on a video driver with no real display"), Where::CommandLineOnly);
+  value("--script", o.script, "FILE", H_("no window: run the program on the steps of FILE"),
         Where::CommandLineOnly);
   value("--log", o.log, "FILE",
-        "write the event log to FILE, or to standard error for - (default: a script run's to "
-        "standard error, a window's nowhere)",
+        H_("write the event log to FILE, or to standard error for - (default: a script run's to "
+           "standard error, a window's nowhere)"),
         Where::CommandLineOnly);
   value("--settings", o.settings, "FILE",
-        "read the settings from FILE alone, instead of the system's and your own "
-        "settings files",
+        H_("read the settings from FILE alone, instead of the system's and your own "
+           "settings files"),
         Where::CommandLineOnly);
-  flag("-h,--help", o.help, "show this help and exit", Where::CommandLineOnly);
-  flag("--version", o.version, "show the version and exit", Where::CommandLineOnly);
+  flag("-h,--help", o.help, H_("show this help and exit"), Where::CommandLineOnly);
+  flag("--version", o.version, H_("show the version and exit"), Where::CommandLineOnly);
 }
 
 // CLI11's messages in the program's words: "--scale needs ...", "unknown
@@ -419,38 +428,172 @@ std::string checkedArgument(const Setting& s, const std::map<std::string, int>& 
 // A settings file is a few lines a parent wrote: one far larger is not one.
 constexpr std::size_t kMostSettingsBytes = 64 * 1024;
 
-// The settings of the file as arguments, leaving out what is `taken`
-// already (by the command line, or a file that wins over this one); adds
-// the file's own names to `taken`.
-std::vector<std::string> settingsArguments(const fs::path& file, std::set<std::string>& taken,
-                                           const std::optional<fs::path>& home) {
+// One settings file, read and checked line by line: each setting with
+// the argument it stands for, and the lock lines of an administrator's file.
+struct SettingsFile {
+  std::string where;  // the file's name as messages give it
+  bool administrators = false;
+  std::vector<std::pair<Setting, std::string>> settings;
+  std::vector<Setting> locks;
+};
+
+constexpr std::string_view kLock = "lock";
+
+SettingsFile readSettingsFile(const fs::path& file, bool administrators,
+                              const std::optional<fs::path>& home) {
   std::string problem;
   const auto text = readSmallTextFile(file, kMostSettingsBytes, problem);
   if (!text) {
     throw UsageError{"cannot read the settings file " + printable(file.string()) + ": " + problem};
   }
-  std::vector<std::string> arguments;
+  SettingsFile read{printable(file.string()), administrators, {}, {}};
   std::map<std::string, int> seen;
-  const std::string where = printable(file.string());
-  for (const Setting& s : readSettings(*text, where, home)) {
-    std::string argument = checkedArgument(s, seen, where);
+  for (const Setting& s : readSettings(*text, read.where, home)) {
+    if (s.name == kLock) {
+      if (!administrators) {
+        throw UsageError{read.where + ", line " + std::to_string(s.line) +
+                         ": lock is read only from the administrator's settings files, such as "
+                         "/etc/crayonwhirligig/settings; take the line out"};
+      }
+      read.locks.push_back(s);
+      continue;
+    }
+    std::string argument = checkedArgument(s, seen, read.where);
     seen.emplace(s.name, s.line);
-    if (!taken.contains(s.name)) arguments.push_back(std::move(argument));
+    read.settings.emplace_back(s, std::move(argument));
   }
-  for (const auto& [name, line] : seen) taken.insert(name);
-  return arguments;
+  return read;
 }
 
-// The names of the options the command line gave.
-std::set<std::string> givenNames(const CLI::App& given) {
-  std::set<std::string> names;
-  for (const CLI::Option* option : given.get_options()) {
-    if (option->count() > 0 && !option->get_lnames().empty()) {
-      names.insert(option->get_lnames().front());
+// Where a setting is locked: the file and the line.
+struct Lock {
+  std::string where;
+  int line = 0;
+};
+using Locks = std::map<std::string, Lock, std::less<>>;
+
+std::string lockedBy(const Lock& lock) {
+  return "locked by " + lock.where + ", line " + std::to_string(lock.line);
+}
+
+// "lock = close-button, printing": the settings no one but the
+// administrator changes. Of several files that lock one, the one that
+// counts least holds it (/etc/crayonwhirligig/settings, which no
+// environment variable moves); `files` comes the most important first.
+Locks locksOf(const std::vector<SettingsFile>& files) {
+  const std::vector<std::string> known = configurableNames();
+  Locks locks;
+  for (const SettingsFile& file : files) {
+    for (const Setting& s : file.locks) {
+      const std::string at = file.where + ", line " + std::to_string(s.line) + ": ";
+      std::istringstream names(s.value);
+      bool any = false;
+      for (std::string name; std::getline(names, name, ',');) {
+        name = std::string(trimmed(name));
+        if (name.empty()) continue;
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+          throw UsageError{at + "lock names " + inQuotes(name) + ", which is no setting; the " +
+                           "settings are " + joined(known)};
+        }
+        locks.insert_or_assign(name, Lock{file.where, s.line});
+        any = true;
+      }
+      if (!any) {
+        throw UsageError{at +
+                         "lock needs the settings it locks, such as: lock = close-button, "
+                         "printing"};
+      }
     }
   }
-  return names;
+  return locks;
 }
+
+// The argument a locked setting takes: the locking file's own line, else
+// the most important administrator's file that sets it; nothing leaves the
+// program's default.
+std::optional<std::string> lockedArgument(const std::string& name, const Lock& lock,
+                                          const std::vector<SettingsFile>& files) {
+  std::optional<std::string> found;
+  for (const SettingsFile& file : files) {
+    for (const auto& [setting, argument] : file.settings) {
+      if (setting.name != name) continue;
+      if (file.where == lock.where) return argument;
+      if (!found) found = argument;
+    }
+  }
+  return found;
+}
+
+// The option an argument gives ("data-disk" of "--data-disk=DIR"); empty
+// for a file's name.
+std::string optionName(const std::string& argument) {
+  if (!argument.starts_with("--")) return "";
+  return argument.substr(2, argument.find('=') - 2);
+}
+
+bool fileExists(const fs::path& file) {
+  std::error_code error;
+  return fs::exists(file, error);
+}
+
+std::vector<SettingsFile> administratorsFiles(const std::vector<fs::path>& leastImportantFirst,
+                                              const std::optional<fs::path>& home) {
+  std::vector<SettingsFile> read;
+  for (auto file = leastImportantFirst.rbegin(); file != leastImportantFirst.rend(); ++file) {
+    if (fileExists(*file)) read.push_back(readSettingsFile(*file, true, home));
+  }
+  return read;
+}
+
+// The arguments the options are read from, gathered the one that wins
+// first: a setting taken once is left out after, and a try at a locked one
+// is refused.
+struct Merged {
+  explicit Merged(Locks l) : locks(std::move(l)) {}
+
+  void takeLocked(const std::vector<SettingsFile>& administrators) {
+    for (const auto& [name, lock] : locks) {
+      if (auto argument = lockedArgument(name, lock, administrators))
+        arguments.push_back(*argument);
+      taken.insert(name);
+    }
+  }
+
+  void takeCommandLine(const std::vector<std::string>& commandLine) {
+    for (auto arg = commandLine.begin(); arg != commandLine.end(); ++arg) {
+      if (*arg == "--") {  // the rest are files
+        arguments.insert(arguments.end(), arg, commandLine.end());
+        return;
+      }
+      const std::string name = optionName(*arg);
+      if (const auto lock = locks.find(name); lock != locks.end()) {
+        refused.push_back(printable(*arg) + " is refused: " + name + " is " +
+                          lockedBy(lock->second));
+        continue;
+      }
+      arguments.push_back(*arg);
+      if (!name.empty()) taken.insert(name);
+    }
+  }
+
+  // The administrator's own files are not refused: which of them holds a
+  // lock is lockedArgument's to say.
+  void takeFile(const SettingsFile& file) {
+    for (const auto& [setting, argument] : file.settings) {
+      const auto lock = locks.find(setting.name);
+      if (lock != locks.end() && !file.administrators) {
+        refused.push_back(file.where + ", line " + std::to_string(setting.line) + ": " +
+                          setting.name + " is refused: it is " + lockedBy(lock->second));
+      }
+      if (!taken.contains(setting.name)) arguments.push_back(argument);
+    }
+    for (const auto& [setting, argument] : file.settings) taken.insert(setting.name);
+  }
+
+  Locks locks;
+  std::set<std::string> taken;
+  std::vector<std::string> arguments, refused;
+};
 
 // ---- Help -------------------------------------------------------------------
 
@@ -473,7 +616,7 @@ std::string wrapped(std::string start, const std::string& text) {
   return out + line + '\n';
 }
 
-std::string optionsHelp() {
+std::string optionsHelp(const Translate& tr) {
   Options ignored;
   CLI::App app;
   defineOptions(app, ignored);
@@ -489,21 +632,39 @@ std::string optionsHelp() {
       out += name + '\n';
       name.clear();
     }
-    out += wrapped(name, option->get_description());
+    out += wrapped(name, std::string(tr(option->get_description())));
   }
   return out;
 }
 
-constexpr std::string_view kAbout = R"(Usage: crayonwhirligig [OPTION]... [PICTURE]
-A drawing program for young children: a flashing star steered with the
+// `text` as a paragraph of the help's sections: lines of at most
+// kHelpWidth, each indented by two blanks, as the sections' own text is (a
+// deeper indent would read as a list to the manual page's maker).
+std::string paragraph(const std::string& text) {
+  std::istringstream words(text);
+  std::string out, word, line = " ";
+  while (words >> word) {
+    if (line.size() + 1 + word.size() > kHelpWidth && line.size() > 2) {
+      out += line + '\n';
+      line = " ";
+    }
+    line += ' ' + word;
+  }
+  return out + line + '\n';
+}
+
+// The usage line and the options' heading stay as they are in every
+// language: the manual page's maker reads them.
+constexpr std::string_view kUsage = "Usage: crayonwhirligig [OPTION]... [PICTURE]\n";
+constexpr std::string_view kOptionsHeading = "\nOptions:\n";
+
+constexpr std::string_view kAbout =
+    H_(R"(A drawing program for young children: a flashing star steered with the
 mouse, a joystick, a finger or the arrow keys, a menu of drawing tools,
 stamps and pictures, and pictures saved to a folder. Given a saved
-PICTURE, the program starts with it on the pad.
+PICTURE, the program starts with it on the pad.)");
 
-Options:
-)";
-
-constexpr std::string_view kSettingsHelp = R"(
+constexpr std::string_view kSettingsHelp = H_(R"(
 Settings file:
   ~/.config/crayonwhirligig/settings (in $XDG_CONFIG_HOME when that is set)
   holds the options a parent sets once, one "name = value" line each, such
@@ -519,9 +680,15 @@ Settings file:
   each folder of $XDG_CONFIG_DIRS (default /etc/xdg/crayonwhirligig/settings);
   the user's file wins over them. A commented example of every setting is
   /usr/share/doc/crayonwhirligig/examples/settings.
-)";
+  An administrator's file may lock settings, as "lock = close-button,
+  printing" does: no one can change them then, neither in their own file
+  nor with an option nor with --settings FILE. A try is refused with a
+  message naming the lock, and the program starts with the locked values
+  (a script run too). Unlocking is editing the administrator's file:
+  taking the setting out of its lock line.
+)");
 
-constexpr std::string_view kControlsHelp = R"(
+constexpr std::string_view kControlsHelp = H_(R"(
 Controls:
   Move the mouse to steer the star; the left button is the bottom (pick)
   button, the right button the top (flip to the pad and back) button.
@@ -537,13 +704,13 @@ Controls:
   F11 switches full screen. Closing the window keeps the drawing.
   Ctrl+Alt+Q ends the program as closing the window does, even with
   "close-button = no".
-)";
+)");
 
-constexpr std::string_view kScriptHelp = R"(
+constexpr std::string_view kScriptHelp = H_(R"(
 Scripts (--script FILE), the event log (--log FILE), the exit status and
 the files the program reads and writes: see SCRIPTS, EXIT STATUS and FILES
 in the manual page, crayonwhirligig(6).
-)";
+)");
 
 }  // namespace
 
@@ -591,39 +758,33 @@ Options parseOptions(const std::vector<std::string>& args, const SettingsFiles& 
   // A file manager's thumbnail needs no settings, and a broken file must not
   // leave every picture without one.
   if (alone.thumbnail != 0) return alone;
+  // The administrator's files, the most important first: read for their
+  // locks by every run, and for the rest unless the run reads no settings
+  // (a script run without --settings) or other ones (--settings FILE).
+  const std::vector<SettingsFile> administrators = administratorsFiles(files.system, home);
   // A script run (a test, a demonstration, a replay) must not save into the
   // child's folder because of the parents' settings: it reads a settings
   // file only when it is named.
-  if (!alone.script.empty() && alone.settings.empty()) return alone;
-  // The files that are read, the one that wins first: --settings FILE
-  // alone, else the user's own, then the administrator's.
-  std::vector<fs::path> layers;
-  const auto exists = [](const fs::path& file) {
-    std::error_code error;
-    return fs::exists(file, error);
-  };
+  const bool scriptAlone = !alone.script.empty() && alone.settings.empty();
+  std::vector<SettingsFile> layers;  // the one that wins first
   if (!alone.settings.empty()) {
-    layers.emplace_back(alone.settings);
-  } else {
-    if (files.user && exists(*files.user)) layers.push_back(*files.user);
-    for (auto file = files.system.rbegin(); file != files.system.rend(); ++file) {
-      if (exists(*file)) layers.push_back(*file);
-    }
+    layers.push_back(readSettingsFile(alone.settings, false, home));
+  } else if (!scriptAlone) {
+    if (files.user && fileExists(*files.user))
+      layers.push_back(readSettingsFile(*files.user, false, home));
+    layers.insert(layers.end(), administrators.begin(), administrators.end());
   }
-  if (layers.empty()) return alone;
-  // What the command line gives itself, and then what a more important
-  // file sets, is left out of the files after it, and so wins.
-  std::set<std::string> taken = givenNames(given);
-  std::vector<std::string> merged;
-  for (const fs::path& file : layers) {
-    std::vector<std::string> arguments = settingsArguments(file, taken, home);
-    merged.insert(merged.end(), arguments.begin(), arguments.end());
-  }
-  merged.insert(merged.end(), args.begin(), args.end());
+  // What is taken first wins, and is left out of what follows: the
+  // locked settings, then the command line, then each file in turn.
+  Merged merged(locksOf(administrators));
+  merged.takeLocked(administrators);
+  merged.takeCommandLine(checkedArguments(given, args));
+  for (const SettingsFile& file : layers) merged.takeFile(file);
   Options options;
   CLI::App app;
   defineOptions(app, options);
-  parse(app, merged);
+  parse(app, merged.arguments);
+  options.refused = std::move(merged.refused);
   return options;
 }
 
@@ -649,11 +810,18 @@ bool opensWindow(const std::vector<std::string>& args) {
   return true;
 }
 
-std::string helpText() {
-  return std::string(kAbout) + optionsHelp() + std::string(kSettingsHelp) +
-         wrapped("  The settings:", joined(configurableNames()) +
-                                        "; the other options are for the command line only.") +
-         std::string(kControlsHelp) + std::string(kScriptHelp);
+std::string helpText(const Translate& translate) {
+  const Translate tr = translate ? translate : [](std::string_view english) { return english; };
+  // TRANSLATORS: SETTINGS stands for the list of the settings' names,
+  // which stay as they are.
+  std::string settings(
+      tr(H_("The settings are SETTINGS; the other options are for the command line only.")));
+  if (const std::size_t at = settings.find("SETTINGS"); at != std::string::npos) {
+    settings.replace(at, 8, joined(configurableNames()));
+  }
+  return std::string(kUsage) + std::string(tr(kAbout)) + '\n' + std::string(kOptionsHeading) +
+         optionsHelp(tr) + std::string(tr(kSettingsHelp)) + paragraph(settings) +
+         std::string(tr(kControlsHelp)) + std::string(tr(kScriptHelp));
 }
 
 }  // namespace cw

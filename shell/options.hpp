@@ -39,11 +39,15 @@ struct Options {
   // ending the program, no disk prompts.
   bool printing = true, keepFullscreen = false, closeButton = true, diskPrompts = true;
   bool grabKeyboard = false;  // every key to the window while it is full screen with the focus
+  int printDelay = 0;  // the least seconds from one print to the next; 0: none
   // --thumbnail SIZE IN OUT: the file manager's thumbnail of a picture.
   int thumbnail = 0;
   // The words that are no options: a saved picture to start with on the
   // pad, or the thumbnail's IN and OUT.
   std::vector<std::string> files;
+  // What the settings or the command line tried to change of a locked
+  // setting, refused: one line each, naming the lock's file and line.
+  std::vector<std::string> refused;
 };
 
 // A bad option, a bad settings line or an unreadable settings file: the
@@ -98,7 +102,10 @@ bool opensWindow(const std::vector<std::string>& args);
 std::vector<std::string> settingNames();
 
 // What --help prints: the usage, the options of the one definition, the
-// settings file, the controls, the script format and the exit status.
-std::string helpText();
+// settings file, the controls, the script format and the exit status; each
+// text through `translate` (the catalogue of the grown-ups' language),
+// English without one.
+using Translate = std::function<std::string_view(std::string_view english)>;
+std::string helpText(const Translate& translate = {});
 
 }  // namespace cw

@@ -77,6 +77,11 @@ struct Program {
   // The "Insert ... disk" prompts; without them the disk asked for is
   // simply put in the drive.
   bool diskPrompts = true;
+  // The least time from one print to the next (a class printing the same
+  // page thirty times over): 0 lets every print through. `lastPrint`: when
+  // the last page went to printScreen, nothing before the first.
+  VirtualNs printDelay = 0;
+  std::optional<VirtualNs> lastPrint;
 
   // The pad and its tools.
   bool padActive = false;

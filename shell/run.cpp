@@ -335,6 +335,7 @@ int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd,
   p.startPicture = start.picture;
   p.startMakingOf = start.pictureMakingOf;
   p.diskPrompts = start.diskPrompts;
+  p.printDelay = VirtualNs{start.printDelaySeconds} * 1'000'000'000;
   m.keepDrawing = [&p] { keepDrawingAndGoOn(p); };
   std::optional<FatalError> fatal;
   try {

@@ -23,6 +23,7 @@ struct StartSettings {
   std::optional<ScreenMemory> picture;  // a saved picture on the pad when the menu first comes
   std::vector<std::uint8_t> pictureMakingOf;  // the making-of beside it; empty: none
   bool diskPrompts = true;                    // false: no "Insert ... disk" prompts
+  int printDelaySeconds = 0;                  // the least time between two prints; 0: none
 };
 int runProgram(Machine& m, const std::function<void(const Program&)>& atEnd = {},
                PrinterBackend* printer = nullptr, const StartSettings& start = {});

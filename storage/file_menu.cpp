@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "module/print_screen.hpp"
 #include "platform/blocks.hpp"
 #include "platform/catalogue.hpp"
 #include "platform/devices.hpp"
@@ -187,6 +188,22 @@ void savePicture(Program& p) {
   promptProgramDisk(p);
 }
 
+namespace {
+
+// A key, or a fresh press of either button (seen up first, as the menu's
+// own press may still be held).
+void waitForKeyOrPress(Machine& m) {
+  bool upFirst = false;
+  for (;;) {
+    if (!pollKey(m).empty()) return;
+    const bool down = buttonDown(m, Button::Bottom) || buttonDown(m, Button::Top);
+    if (down && upFirst) return;
+    upFirst = !down;
+  }
+}
+
+}  // namespace
+
 void listPictures(Program& p) {
   Machine& m = p.machine;
   clearScreen(m);
@@ -200,8 +217,25 @@ void listPictures(Program& p) {
   printLine(m, "");
   printLine(m, dashes());
   for (int i = 0; i < 3; ++i) printLine(m, "");
+  // The program-disk prompt is what holds the listing up for the child to
+  // read; without prompts, a key or a press does.
+  if (!p.diskPrompts) waitForKeyOrPress(m);
   promptProgramDisk(p);
 }
+
+namespace {
+
+// With printing off there is no printer menu to choose a colour scheme
+// from, nor a printer to get ready: the child is told at once.
+void printOrSayNoPrinter(Program& p) {
+  if (p.printer != nullptr) {
+    showPrinterMenu(p);
+    return;
+  }
+  refusePrint(p.machine, PrintFailure{N_("No printer here,"), "no printer was chosen"});
+}
+
+}  // namespace
 
 void showFileMenu(Program& p) {
   Machine& m = p.machine;
@@ -213,7 +247,7 @@ void showFileMenu(Program& p) {
       listPictures(p);
       continue;
     }
-    if (choice == Choice::Print) showPrinterMenu(p);
+    if (choice == Choice::Print) printOrSayNoPrinter(p);
     if (choice == Choice::Load || choice == Choice::Save) {
       enterTitle(p);
       // An empty title (Enter at once, or ESC) touches no disk.

@@ -1,5 +1,6 @@
 #include "storage/printer_menu.hpp"
 
+#include <optional>
 #include <string>
 
 #include "module/print_screen.hpp"
@@ -64,6 +65,34 @@ bool printerReady(Machine& m) {
   return inputLine(m, tr(m, "Press <Enter> when Printer ready.")).empty();
 }
 
+// What the child reads when a print comes too soon after the last.
+// TRANSLATORS: at most 34 columns with " press any key." after it.
+constexpr const char* kWaitALittle = N_("Wait a little,");
+
+// Sooner than the print delay after the last page: how long it has been
+// (for the event log), else nothing.
+std::optional<VirtualNs> tooSoonSinceLast(const Program& p) {
+  if (!p.lastPrint) return std::nullopt;
+  const VirtualNs since = p.machine.clock.now - *p.lastPrint;
+  if (since >= p.printDelay) return std::nullopt;
+  return since;
+}
+
+void printThePad(Program& p) {
+  Machine& m = p.machine;
+  if (const std::optional<VirtualNs> since = tooSoonSinceLast(p)) {
+    constexpr VirtualNs kSecond = 1'000'000'000;
+    refusePrint(m, PrintFailure{kWaitALittle, "too soon: " + std::to_string(*since / kSecond) +
+                                                  " s after the last print, print-delay is " +
+                                                  std::to_string(p.printDelay / kSecond) + " s"});
+    return;
+  }
+  // The wait counts from the page handed over: a refused try does not
+  // start it again.
+  p.lastPrint = m.clock.now;
+  printScreen(m, p.lineModule, p.printer);
+}
+
 }  // namespace
 
 void showPrinterMenu(Program& p) {
@@ -78,7 +107,7 @@ void showPrinterMenu(Program& p) {
     if (!printerReady(m)) continue;
     pasteBlock(m, 0, 0, p.padImage,
                choice == Choice::AsDrawn ? PasteAction::Copy : PasteAction::CopyInverted);
-    printScreen(m, p.lineModule, p.printer);
+    printThePad(p);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -300,11 +302,56 @@ TEST(SettingsExample, ShowsEverySettingAndEachIsGood) {
     uncommented += line.substr(1) + "\n";
   }
   for (const std::string& name : settingNames()) EXPECT_EQ(shown[name], 1) << name;
-  EXPECT_EQ(shown.size(), settingNames().size());
+  EXPECT_EQ(shown["lock"], 1) << "the administrator's lock line";
+  EXPECT_EQ(shown.size(), settingNames().size() + 1);
+  // As an administrator's file, which alone may hold the lock.
   const TempDir dir;
   writeTextFile(dir / "settings", uncommented);
-  EXPECT_NO_THROW(
-      parseOptions({"--settings", (dir / "settings").string()}, SettingsFiles{}, kHome));
+  EXPECT_NO_THROW(parseOptions({}, SettingsFiles{{dir / "settings"}, std::nullopt}, kHome));
+}
+
+// The settings the README and the manual page list are the program's own,
+// each once; the manual page's list is one paragraph, not broken into a
+// list by a stray request.
+TEST(SettingsDocumented, TheReadmeAndTheManualPageListTheProgramsSettings) {
+  std::vector<std::string> own = settingNames();
+  std::sort(own.begin(), own.end());
+  // The names in `text` between `from` and `to`, as `mark` brackets them.
+  const auto listed = [](const std::string& text, const std::string& from, const std::string& to,
+                         const std::string& mark) {
+    const std::size_t start = text.find(from);
+    const std::size_t end = text.find(to, start);
+    EXPECT_NE(start, std::string::npos) << from;
+    EXPECT_NE(end, std::string::npos) << to;
+    std::vector<std::string> names;
+    if (start == std::string::npos || end == std::string::npos) return names;
+    const std::string list = text.substr(start + from.size(), end - start - from.size());
+    EXPECT_EQ(list.find("\n."), std::string::npos) << "a request inside the list:\n" << list;
+    for (std::size_t at = 0; (at = list.find_first_not_of(" ,\n", at)) != std::string::npos;) {
+      if (list.compare(at, 4, "and ") == 0) {
+        at += 4;
+        continue;
+      }
+      std::size_t next = list.find_first_of(mark.empty() ? ",; \n" : mark, at + mark.size());
+      const std::size_t begin = at + mark.size();
+      names.push_back(list.substr(begin, next - begin));
+      at = next + mark.size();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto readme = readFileBytes(fs::path(CW_SOURCE_DIR) / "README.md");
+  EXPECT_EQ(listed({readme.begin(), readme.end()}, "The settings are ", ";", "`"), own);
+  // The page as installed, its roff source: "print\-delay".
+  std::string page;
+  if (FILE* unzip = ::popen(("gzip -dc '" + std::string(CW_MANUAL_PAGE) + "'").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, unzip)) > 0;)
+      page.append(buffer, n);
+    EXPECT_EQ(::pclose(unzip), 0);
+  }
+  for (std::size_t at; (at = page.find("\\-")) != std::string::npos;) page.erase(at, 1);
+  EXPECT_EQ(listed(page, "The settings are ", ";", ""), own);
 }
 
 TEST_F(SettingsFile, SetsWhatAParentSetsOnce) {
@@ -428,6 +475,93 @@ INSTANTIATE_TEST_SUITE_P(
                 "x\\x1B[2J = $PICS: only $HOME or ~/ at its start is read; write the folder out "
                 "in full"},
         BadLine{"export-palette = 3\n", 1, "export-palette is 0 or 1, not 3"}));
+
+// A locked setting keeps the administrator's value whoever tries to change
+// it, and each try is named with the lock's file and line; the other
+// settings layer as ever.
+TEST(LockedSettings, HoldAgainstTheUsersFileTheCommandLineAndANamedFile) {
+  const TempDir dir;
+  const fs::path etc = dir / "etc", xdg = dir / "xdg", user = dir / "user", own = dir / "own";
+  writeTextFile(etc,
+                "close-button = no\nprinting = no\nlock = close-button, printing,keep-fullscreen\n"
+                "data-disk = /srv/class\nlock = data-disk\n");
+  writeTextFile(xdg, "keep-fullscreen = yes\nmute = yes\n");
+  writeTextFile(user, "close-button = yes\nscale = 4\n");
+  writeTextFile(own, "printing = yes\ndata-disk = /tmp/mine\nmute = no\n");
+  const SettingsFiles all{{etc, xdg}, user};
+  const std::string line3 = " is locked by " + etc.string() + ", line 3";
+  const std::string line5 = " is locked by " + etc.string() + ", line 5";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> refused;
+  } cases[] = {
+      {"the user's file", {}, {user.string() + ", line 1: close-button is refused: it" + line3}},
+      {"options",
+       {"--close-button=yes", "--data-disk", "/tmp/mine", "--keep-fullscreen=no"},
+       {"--close-button=yes is refused: close-button" + line3,
+        "--data-disk=/tmp/mine is refused: data-disk" + line5,
+        "--keep-fullscreen=no is refused: keep-fullscreen" + line3,
+        user.string() + ", line 1: close-button is refused: it" + line3}},
+      {"--settings FILE",
+       {"--settings", own.string()},
+       {own.string() + ", line 1: printing is refused: it" + line3,
+        own.string() + ", line 2: data-disk is refused: it" + line5}},
+      {"a script run",
+       {"--script", "s", "--printing"},
+       {"--printing is refused: printing" + line3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Options o = parseOptions(c.args, all, kHome);
+    EXPECT_FALSE(o.closeButton);
+    EXPECT_FALSE(o.printing);
+    // Locked where it is not set: the more important file gives the value.
+    EXPECT_TRUE(o.keepFullscreen);
+    EXPECT_EQ(o.dataDisk, "/srv/class");
+    EXPECT_EQ(o.refused, c.refused);
+  }
+  // What is not locked is as ever: the user's scale, the named file's mute.
+  EXPECT_EQ(parseOptions({}, all, kHome).scale, 4);
+  EXPECT_TRUE(parseOptions({}, all, kHome).mute);
+  EXPECT_FALSE(parseOptions({"--settings", own.string()}, all, kHome).mute);
+  // A more important administrator's file cannot undo a lock of
+  // /etc/crayonwhirligig/settings either: $XDG_CONFIG_DIRS is the user's to set.
+  writeTextFile(xdg, "close-button = yes\n");
+  EXPECT_FALSE(parseOptions({}, SettingsFiles{{etc, xdg}, std::nullopt}, kHome).closeButton);
+}
+
+TEST(LockedSettings, ABadLockIsReportedWithItsFileAndLine) {
+  const TempDir dir;
+  const fs::path etc = dir / "etc", user = dir / "user";
+  const struct {
+    std::string system, user, message;
+  } cases[] = {
+      {"lock = close-buton\n", "",
+       etc.string() +
+           ", line 1: lock names \"close-buton\", which is no setting; the settings are <the "
+           "settings>"},
+      {"\nlock = , \n", "",
+       etc.string() + ", line 2: lock needs the settings it locks, such as: lock = close-button, "
+                      "printing"},
+      {"lock = script\n", "",
+       etc.string() + ", line 1: lock names \"script\", which is no setting; the settings are "
+                      "<the settings>"},
+      {"", "scale = 2\nlock = scale\n",
+       user.string() + ", line 2: lock is read only from the administrator's settings files, "
+                       "such as /etc/crayonwhirligig/settings; take the line out"},
+  };
+  for (const auto& c : cases) {
+    writeTextFile(etc, c.system);
+    writeTextFile(user, c.user);
+    try {
+      parseOptions({}, SettingsFiles{{etc}, user}, kHome);
+      ADD_FAILURE() << "accepted: " << c.system << c.user;
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.message, withSettingsListed(c.message));
+    }
+  }
+}
 
 TEST_F(SettingsFile, ABadLineIsReportedEvenWhenTheCommandLineSetsTheSame) {
   EXPECT_NE(refusal("scale = 99\n", {"--scale", "2"}), "");

@@ -182,7 +182,12 @@ TEST(Language, FollowsTheOptionThenGettextsOrder) {
       {"", {{"LANGUAGE", "es"}, {"LANG", "C"}}, ""},  // the plain locale ignores LANGUAGE
       {"", {{"LANGUAGE", "es"}}, ""},
       {"", {{"LC_ALL", "POSIX"}, {"LANG", "de_DE"}}, ""},
-      {"", {{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}}, ""},
+      // Any other locale takes the list, C.UTF-8 too, as the system's programs do.
+      {"", {{"LANGUAGE", "fr:de"}, {"LANG", "C.UTF-8"}}, "fr"},
+      {"", {{"LANGUAGE", "xx:de"}, {"LC_ALL", "C.utf8"}, {"LANG", "fr_FR"}}, "de"},
+      {"", {{"LANGUAGE", "es"}, {"LC_ALL", "C"}, {"LANG", "de_DE"}}, ""},
+      {"", {{"LANGUAGE", "de"}, {"LANG", "C.UTF-8@x"}}, "de"},
+      {"", {{"LANG", "C.UTF-8"}}, ""},
       {"", {{"LANG", "pt_BR.UTF-8"}}, ""},  // no catalogue: English
       {"de", {}, "de"},
       {"es-AR", {{"LANG", "de_DE"}}, "es"},
@@ -282,8 +287,10 @@ struct TemplateEntry {
   // not by the desktop or the web page.
   bool onScreen() const {
     if (key.starts_with("spoken\x04")) return false;  // said aloud, never shown
+    // The grown-ups' texts of --help and the start-up box are no screen's either.
     return std::any_of(places.begin(), places.end(), [](const std::string& p) {
-      return p.ends_with(".cpp") || p.starts_with("data/");
+      return (p.ends_with(".cpp") && p != "shell/options.cpp" && p != "shell/main.cpp") ||
+             p.starts_with("data/");
     });
   }
 };
@@ -308,6 +315,7 @@ const std::vector<TemplateEntry>& templateEntries() {
     const std::regex room(R"(at most (\d+) (column|big letter))", std::regex::icase);
     TemplateEntry entry;
     std::string context;
+    bool inId = false;  // msgid read, its msgstr not yet
     for (std::string line; std::getline(pot, line);) {
       if (line.starts_with("#. ")) {
         entry.comments += line.substr(3) + "\n";
@@ -326,7 +334,12 @@ const std::vector<TemplateEntry>& templateEntries() {
         context = unquoted(line, 8) + '\x04';
       } else if (line.starts_with("msgid ")) {
         entry.key = context + unquoted(line, 6);
-        if (!entry.key.empty()) found.push_back(entry);
+        inId = true;
+      } else if (inId && line.starts_with("\"")) {
+        entry.key += unquoted(line, 0);  // a text of several lines goes on
+      } else if (inId) {
+        if (entry.key != context) found.push_back(entry);
+        inId = false;
         entry = {};
         context.clear();
       }
@@ -380,7 +393,8 @@ TEST(Catalogues, EveryTextFitsWhereTheEnglishStands) {
     }
     // The lines made of parts, in the message area (34 columns).
     for (const char* failure :
-         {"No printer here,", "Printer trouble,", "Print not kept,", "Prints folder full,"}) {
+         {"No printer here,", "Printer trouble,", "Print not kept,", "Prints folder full,",
+          "Wait a little,"}) {
       EXPECT_LE(lengthIn(c, failure) + lengthIn(c, " press any key."), 34u) << failure;
     }
     for (const char* error : {"Disk is full. ", "Write protected. ", "Disk error. "}) {
@@ -671,6 +685,45 @@ TEST(TranslatedRun, TheProgramTakesTheEnvironmentsLanguageAndItsDisk) {
         << r.standardError;
     EXPECT_TRUE(showsText(readDump(dir / "menu.dump"), 22, 6, "Type the number of your choice."));
   }
+}
+
+// --help speaks the grown-up's language, as gettext picks it (LANGUAGE under
+// C.UTF-8 too), in whole lines a terminal of 80 columns shows: every text
+// the usage line and the options' names as they are.
+TEST(TranslatedRun, HelpIsInTheLanguageAskedFor) {
+  const auto help = [](const std::string& language, const std::string& lang) {
+    BinaryRun how;
+    how.environment = {{"LANG", lang},
+                       {"LC_ALL", std::nullopt},
+                       {"LC_MESSAGES", std::nullopt},
+                       {"LANGUAGE", language}};
+    const ProcessResult r = runBinary({"--help"}, how);
+    EXPECT_EQ(r.exitCode, 0);
+    return r.standardOutput;
+  };
+  const std::string english = help("", "C.UTF-8");
+  const struct {
+    std::string language, lang, words;
+  } cases[] = {
+      {"de", "C.UTF-8", "Einstellungsdatei:"},
+      {"xx:fr", "C.UTF-8", "Fichier de réglages :"},
+      {"es", "de_DE.UTF-8", "Archivo de ajustes:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    const std::string text = help(c.language, c.lang);
+    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    EXPECT_TRUE(text.starts_with("Usage: crayonwhirligig [OPTION]... [PICTURE]\n"));
+    EXPECT_NE(text.find("\nOptions:\n  --program-disk DIR"), std::string::npos);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t columns = 0;  // characters, not bytes
+      for (const unsigned char byte : line) columns += (byte & 0xC0) != 0x80;
+      EXPECT_LE(columns, 78u) << line;
+    }
+  }
+  // The plain locale is English whatever LANGUAGE says.
+  EXPECT_EQ(help("de", "C"), english);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
   libpng-dev libcli11-dev zlib1g-dev libgif-dev gettext libespeak-ng-dev espeak-ng-data
-  help2man man-db desktop-file-utils appstream lintian file
+  help2man po4a man-db desktop-file-utils appstream lintian file
   shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   clang clang-format
   xvfb xauth xdotool x11-apps x11-utils x11-xkb-utils imagemagick openbox wmctrl

@@ -36,7 +36,7 @@ HEADER
 { ls platform/*.cpp shell/*.cpp pad/*.cpp pictures/*.cpp storage/*.cpp module/*.cpp \
     module/printers/*.cpp; } | LC_ALL=C sort |
   xgettext --files-from=- --language=C++ --from-code=UTF-8 --keyword= --keyword=tr:2 \
-    --keyword=N_ --keyword=NC_:1c,2 --add-comments=TRANSLATORS --no-wrap --sort-by-file \
+    --keyword=N_ --keyword=NC_:1c,2 --keyword=H_ --add-comments=TRANSLATORS --no-wrap --sort-by-file \
     --package-name=crayonwhirligig --msgid-bugs-address=https://crayonwhirligig.invalid/issues \
     --add-location=file --omit-header -o "$fresh.code"
 # The screens' words of the program disk's drawings: the quoted text of
@@ -81,15 +81,43 @@ xgettext --language=JavaScript --from-code=UTF-8 --keyword= --keyword=_ \
   platform/web/page/words.js | awk '/^msgid / { print "msgctxt \"web page\"" } { print }' >"$fresh.page"
 cat $parts | msguniq --no-wrap -o "$fresh"
 rm -f $parts
+# The manual page's own sections (desktop/crayonwhirligig.h2m), for po4a:
+# made with a stand-in for the program, as --help is translated above.
+# The page's date and version change; the template must not.
+man_pot=po/man/crayonwhirligig.pot
+fresh_man=$(mktemp)
+man_page=$(mktemp)
+trap 'rm -f "$fresh" $parts "$fresh_man" "$man_page"' EXIT
+help2man --locale=C.UTF-8 --no-info --section=6 --include=desktop/crayonwhirligig.h2m \
+  desktop/manual_template_help.sh |
+  sed 's/^\.TH .*/.TH CRAYONWHIRLIGIG "6" "" "" "Games"/' >"$man_page"
+po4a-updatepo --format man --master-charset UTF-8 --master "$man_page" --po "$fresh_man.po" \
+  --porefs never --wrap-po no --package-name crayonwhirligig \
+  --msgid-bugs-address https://crayonwhirligig.invalid/issues >/dev/null 2>&1
+# What stands in for --help is no text of the page.
+msggrep --invert-match --msgid --regexp='^-$' --regexp='^B<--help>$' --no-wrap \
+  "$fresh_man.po" | sed '/^"POT-Creation-Date: /d' >"$fresh_man"
+rm -f "$fresh_man.po"
 if [ "${1:-}" = --check ]; then
   if ! cmp -s "$fresh" "$pot"; then
     echo "po/crayonwhirligig.pot is out of date: run tools/update-pot.sh" >&2
     diff -u "$pot" "$fresh" >&2 || true
     exit 1
   fi
+  if ! cmp -s "$fresh_man" "$man_pot"; then
+    echo "$man_pot is out of date: run tools/update-pot.sh" >&2
+    diff -u "$man_pot" "$fresh_man" >&2 || true
+    exit 1
+  fi
   exit 0
 fi
 cp "$fresh" "$pot"
+mkdir -p po/man
+cp "$fresh_man" "$man_pot"
+for po in po/man/*.po; do
+  [ -e "$po" ] || continue
+  msgmerge --quiet --update --backup=none --no-wrap --no-fuzzy-matching "$po" "$man_pot"
+done
 for po in po/*.po; do
   [ -e "$po" ] || continue
   msgmerge --quiet --update --backup=none --no-wrap --no-fuzzy-matching "$po" "$pot"

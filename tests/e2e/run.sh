@@ -423,3 +423,21 @@ error_box "a settings file with a typo" 2
 rm config/crayonwhirligig/settings
 echo "a file, not a folder" >not-a-folder
 error_box "a data disk that cannot be made" 1 --data-disk not-a-folder/pictures
+# A second start on a data disk a window is open on (held here by flock(1)
+# on the lock file the first window made) says so in the box, status 3.
+export XDG_RUNTIME_DIR=$work/once-runtime
+"$program" --data-disk once-data 2>once.log &
+pid=$!
+trap stop EXIT
+find_window
+lock_file=$(ls "$XDG_RUNTIME_DIR"/crayonwhirligig/running-*.lock)
+kill -TERM "$pid"
+wait "$pid" || true
+trap - EXIT
+flock --nonblock "$lock_file" sleep 600 &
+holder=$!
+for _ in $(seq 50); do flock --nonblock "$lock_file" true || break; sleep 0.1; done
+error_box "a second start on the same data disk" 3 --data-disk once-data
+grep -q "open already on the pictures in once-data" "$work/box-3.log" ||
+  fail "the second start did not say why it ends (see $work/box-3.log)"
+kill "$holder"

@@ -37,6 +37,9 @@ run_in_xvfb() {
   export CW_E2E_WORK=$work CW_E2E_PROGRAM=$program
   # The developer's own settings file (full screen, a scale) must not change the window.
   export XDG_CONFIG_HOME=$work/config
+  # Nor may a window of another run on the same data disk keep this one's
+  # from starting: each run keeps its locks against a second start apart.
+  export XDG_RUNTIME_DIR=$work/runtime
   local status=0
   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 $screen_size" \
     bash "$script" --inside-xvfb || status=$?

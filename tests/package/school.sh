@@ -52,6 +52,7 @@ close-button = no
 printing = no
 disk-prompts = no
 data-disk = $shared
+lock = keep-fullscreen, close-button, printing, data-disk
 SETTINGS
 
 # ---- A child's fresh account starts it from the menu entry ------------------
@@ -139,12 +140,8 @@ sleep 1
 point_at 195 120  # the save went back to the menu: the file menu again
 xdotool click 1
 sleep 2
-xdotool type --delay 150 1
+xdotool type --delay 150 1  # the print choice: no printer menu, no printer to get ready
 sleep 1
-xdotool type --delay 150 1
-sleep 0.5
-xdotool key Return
-sleep 2
 xdotool type k
 sleep 1
 [ ! -e "$shared prints" ] || fail "printing is off, yet a page was kept in $shared prints"
@@ -194,6 +191,56 @@ timeout 10 tail --pid="$pid" -f /dev/null || fail "SIGTERM did not end the progr
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "SIGTERM ended the program with status $status (see $log)"
 say "ok: SIGTERM, as at logging out, ends it with the close button off"
+
+# ---- A pupil tries to undo the lock -------------------------------------------
+# The administrator's file locks what must hold. A pupil's own settings
+# file, options and --settings FILE each try to undo it: every try is
+# refused with the lock named, and the window is as locked down as ever.
+pupil_undoes_the_lock() {
+  local pupil=$work/home/pupil log=$work/pupil.log try
+  local mine=$work/home/pupil/my-pictures
+  local locked="is locked by $admin_settings, line 7"
+  mkdir -p "$pupil/.config/crayonwhirligig"
+  printf 'close-button = yes\ndata-disk = %s\n' "$mine" >"$pupil/.config/crayonwhirligig/settings"
+  printf 'keep-fullscreen = no\nprinting = yes\n' >"$pupil/mine.settings"
+  for try in options settings-file; do
+    local args=(--close-button=yes --keep-fullscreen=no --printing=yes)
+    [ "$try" = settings-file ] && args=(--settings "$pupil/mine.settings")
+    env -i PATH="$root/usr/bin:/usr/bin:/bin" HOME="$pupil" DISPLAY="$DISPLAY" \
+      XAUTHORITY="${XAUTHORITY:-}" SDL_AUDIODRIVER=dummy XDG_CONFIG_DIRS="$root/etc/xdg" \
+      crayonwhirligig "${args[@]}" 2>"$log" &
+    pid=$!
+    trap stop EXIT
+    find_window
+    sleep 1
+    geometry
+    ((win_w == screen_w && win_h == screen_h)) ||
+      fail "$try: the pupil's window is ${win_w}x$win_h, not full screen"
+    ./close_window "$wid" || fail "could not send the pupil's window its close message"
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "$try: the close button ended the pupil's program (see $log)"
+    local refusals=("$pupil/.config/crayonwhirligig/settings, line 1: close-button is refused: it $locked"
+      "$pupil/.config/crayonwhirligig/settings, line 2: data-disk is refused: it $locked")
+    if [ "$try" = options ]; then
+      refusals+=("--close-button=yes is refused: close-button $locked"
+        "--keep-fullscreen=no is refused: keep-fullscreen $locked"
+        "--printing=yes is refused: printing $locked")
+    else
+      refusals=("$pupil/mine.settings, line 1: keep-fullscreen is refused: it $locked"
+        "$pupil/mine.settings, line 2: printing is refused: it $locked")
+    fi
+    local refusal
+    for refusal in "${refusals[@]}"; do
+      grep -qF -- "crayonwhirligig: $refusal" "$log" || fail "$try: not said: $refusal (see $log)"
+    done
+    [ ! -e "$mine" ] || fail "$try: the pupil's own data disk was made"
+    trap - EXIT
+    xdotool key ctrl+alt+q
+    wait "$pid" || fail "$try: the pupil's program did not end cleanly (see $log)"
+    say "ok: a pupil's $try cannot undo the lock: refused, named, and the window still locked down"
+  done
+}
+pupil_undoes_the_lock
 kill -TERM "$wm" 2>/dev/null || true
 
 # ---- What a parent sees in the file manager ---------------------------------
