@@ -39,7 +39,7 @@ struct Options {
   // ending the program, no disk prompts.
   bool printing = true, keepFullscreen = false, closeButton = true, diskPrompts = true;
   bool grabKeyboard = false;  // every key to the window while it is full screen with the focus
-  int printDelay = 0;  // the least seconds from one print to the next; 0: none
+  int printDelay = 0;         // the least seconds from one print to the next; 0: none
   // --thumbnail SIZE IN OUT: the file manager's thumbnail of a picture.
   int thumbnail = 0;
   // The words that are no options: a saved picture to start with on the

@@ -392,9 +392,8 @@ TEST(Catalogues, EveryTextFitsWhereTheEnglishStands) {
       EXPECT_TRUE(templateEntry(key)) << "\"" << key << "\" is not in the template";
     }
     // The lines made of parts, in the message area (34 columns).
-    for (const char* failure :
-         {"No printer here,", "Printer trouble,", "Print not kept,", "Prints folder full,",
-          "Wait a little,"}) {
+    for (const char* failure : {"No printer here,", "Printer trouble,", "Print not kept,",
+                                "Prints folder full,", "Wait a little,"}) {
       EXPECT_LE(lengthIn(c, failure) + lengthIn(c, " press any key."), 34u) << failure;
     }
     for (const char* error : {"Disk is full. ", "Write protected. ", "Disk error. "}) {
