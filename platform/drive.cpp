@@ -420,6 +420,7 @@ std::filesystem::path DiskDrive::writeTemporary(const std::filesystem::path& dir
   failIfFaulted(DriveFault::When::Write);  // leaves a partial temporary, as a full disk would
   writeAll(fd.get(), bytes.data() + half, bytes.size() - half, name);
   if (mode) ::fchmod(fd.get(), static_cast<mode_t>(*mode));
+  shareLikeFolder(fd.get(), dir);
   if (::fsync(fd.get()) != 0) fail(writeErrorFromErrno(errno), name);
   if (fd.close() != 0) fail(writeErrorFromErrno(errno), name);
   temp.kept = true;
@@ -432,8 +433,12 @@ void DiskDrive::writeFile(std::string_view name, const std::vector<std::uint8_t>
     const std::filesystem::path& dir = folder(current_);
     TemporaryFile temp{writeTemporary(dir, bytes, name, replacedMode(target, name))};
     failIfFaulted(DriveFault::When::Rename);
-    if (::rename(temp.path.c_str(), target.c_str()) != 0) fail(writeErrorFromErrno(errno), name);
-    temp.kept = true;
+    if (::rename(temp.path.c_str(), target.c_str()) == 0) {
+      temp.kept = true;
+    } else if (errno != EPERM || !overwriteInPlace(target, bytes)) {
+      // EPERM: a sticky folder, and the file another user's; only its bytes can change.
+      fail(writeErrorFromErrno(errno), name);
+    }
     syncFolder(dir);
   });
 }
@@ -461,8 +466,17 @@ bool holdsBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 // will do: a link planted there could lead anywhere.
 std::filesystem::path historyFolderOf(const std::filesystem::path& dir, std::string_view name) {
   const std::filesystem::path history = dir / kHistoryFolder;
-  if (::mkdir(history.c_str(), 0777) != 0 && errno != EEXIST)
+  if (::mkdir(history.c_str(), 0777) == 0) {
+    // The class's, as the data disk is; never sticky, so that any pupil's
+    // save may remove the oldest drawings.
+    const int fd = ::open(history.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      shareLikeFolder(fd, dir);
+      ::close(fd);
+    }
+  } else if (errno != EEXIST) {
     fail(writeErrorFromErrno(errno), name);
+  }
   struct stat st {};
   if (::lstat(history.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     fail(errc::kPathFileAccess, name);
@@ -497,11 +511,13 @@ RenameOutcome DiskDrive::placeWithoutReplacing(const std::filesystem::path& temp
 }
 
 // Moves the file at the target into the history under a name of its own;
-// nothing when it went meanwhile (another program moved it).
-std::optional<std::filesystem::path> DiskDrive::moveIntoHistory(const std::filesystem::path& target,
-                                                                const std::string& title,
-                                                                bool locked,
-                                                                std::string_view name) {
+// nothing when it went meanwhile (another program moved it). Another
+// user's file in a sticky folder (a class's, mode 3770) cannot be moved by
+// anyone but its owner: under the lock it is copied instead, and `copied`
+// says that it is still in its place.
+std::optional<DiskDrive::HistoryMove> DiskDrive::moveIntoHistory(
+    const std::filesystem::path& target, const std::string& title, bool locked,
+    std::string_view name) {
   const std::filesystem::path& dir = target.parent_path();
   const std::filesystem::path history = historyFolderOf(dir, name);
   struct stat old {};
@@ -520,21 +536,30 @@ std::optional<std::filesystem::path> DiskDrive::moveIntoHistory(const std::files
         outcome = RenameOutcome::Done;
       } else if (errno == ENOENT) {
         outcome = RenameOutcome::Vanished;
+      } else if (errno == EPERM) {
+        outcome = RenameOutcome::NotOurs;
       } else {
         fail(writeErrorFromErrno(errno), name);
       }
+    }
+    const bool copied = outcome == RenameOutcome::NotOurs;
+    if (copied) {
+      // Unlocked, another program could write into the file while it is copied.
+      if (!locked) fail(errc::kWriteProtected, name);
+      outcome = copyWithoutReplacing(target, kept, name);
     }
     switch (outcome) {
       case RenameOutcome::Taken: continue;
       case RenameOutcome::Vanished: return std::nullopt;
       case RenameOutcome::Done:
-      case RenameOutcome::Unsupported: break;
+      case RenameOutcome::Unsupported:
+      case RenameOutcome::NotOurs: break;
     }
     moveKeptBeside(target, kept, locked, name);
     syncFolder(history);
     syncFolder(dir);
     pruneHistory(history, std::time(nullptr));
-    return kept;
+    return HistoryMove{kept, copied};
   }
   fail(errc::kDeviceIoError, name);
 }
@@ -575,9 +600,12 @@ void DiskDrive::moveKeptBeside(const std::filesystem::path& target,
     try {
       const RenameOutcome outcome = renameWithoutReplacing(from, to, limits_.renameNoReplace, name);
       struct stat st {};
-      if (outcome == RenameOutcome::Unsupported && locked && ::lstat(to.c_str(), &st) != 0) {
-        ::rename(from.c_str(), to.c_str());
+      if (outcome == RenameOutcome::Unsupported && locked && ::lstat(to.c_str(), &st) != 0 &&
+          ::rename(from.c_str(), to.c_str()) != 0 && errno == EPERM) {
+        copyWithoutReplacing(from, to, name);
       }
+      // Another user's: copied, and written over by the save that follows.
+      if (outcome == RenameOutcome::NotOurs && locked) copyWithoutReplacing(from, to, name);
     } catch (const DiskError&) {
       // left beside the new drawing, where an export says it does not fit
     }
@@ -614,7 +642,13 @@ DiskDrive::KeepingSave DiskDrive::writeFileKeepingOld(std::string_view name,
         return save;
       }
       if (auto kept = moveIntoHistory(target, canonical, lock.held(), name)) {
-        save.kept.push_back({target, *kept});
+        save.kept.push_back({target, kept->kept});
+        if (kept->copied) {
+          // Kept as a copy, so that the file itself can take the new drawing.
+          if (!overwriteInPlace(target, bytes)) fail(writeErrorFromErrno(errno), name);
+          save.saved = target;
+          return save;
+        }
       }
     }
     fail(errc::kDeviceIoError, name);

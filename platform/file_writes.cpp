@@ -1,6 +1,7 @@
 #include "platform/file_writes.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,73 @@ void syncFolder(const std::filesystem::path& folder) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+void shareLikeFolder(int fd, const std::filesystem::path& folder) {
+  struct stat parent {
+  }, made{};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &parent) != 0 || ::fstat(fd, &made) != 0) {
+    return;
+  }
+  if (made.st_gid != parent.st_gid && ::fchown(fd, static_cast<uid_t>(-1), parent.st_gid) != 0) {
+    return;  // not one of that group: its bits would be given to our own
+  }
+  const mode_t before = made.st_mode & 07777;
+  const mode_t ownersAsGroup = (before & S_IRWXU) >> 3;
+  mode_t after = before | (ownersAsGroup & parent.st_mode & S_IRWXG);
+  if (S_ISDIR(made.st_mode)) after |= parent.st_mode & S_ISGID;
+  // A change of group drops the set-group-id bit; asked again, as it was.
+  if (after != before || made.st_gid != parent.st_gid) ::fchmod(fd, after);
+}
+
+namespace {
+
+// One folder, made and shared; true when it is a folder after.
+bool makeSharedFolder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0777) == 0) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      shareLikeFolder(fd, folder.parent_path());
+      ::close(fd);
+    }
+    return true;
+  }
+  const int error = errno;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  errno = error == EEXIST ? ENOTDIR : error;
+  return false;
+}
+
+}  // namespace
+
+std::error_code makeSharedFolders(const std::filesystem::path& folder) {
+  const std::filesystem::path whole = folder.lexically_normal();
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : whole) {
+    made /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") continue;
+    if (!makeSharedFolder(made)) return {errno, std::generic_category()};
+  }
+  return {};
+}
+
+bool overwriteInPlace(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+  // O_NONBLOCK: a FIFO planted under the name does not hang the open.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool done = ::fstat(fd, &st) == 0;
+  if (done && !S_ISREG(st.st_mode)) {
+    errno = EISDIR;
+    done = false;
+  }
+  done = done && writeWhole(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+         ::fsync(fd) == 0;
+  const int error = errno;
+  if (::close(fd) != 0 && done) return false;
+  errno = error;
+  return done;
 }
 
 }  // namespace cw
