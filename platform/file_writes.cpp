@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>   // renameat2
+#include <cstdlib>  // mkdtemp
+#include <fstream>
+#include <string>
 
 namespace cw {
 
@@ -25,6 +29,22 @@ void syncFolder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
+namespace {
+
+// The process's umask, read where the system tells it (setting it to read
+// it would touch files another thread makes meanwhile); else the usual.
+mode_t currentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Umask:"))
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 022;
+}
+
+}  // namespace
+
 void shareLikeFolder(int fd, const std::filesystem::path& folder) {
   struct stat parent {
   }, made{};
@@ -44,19 +64,51 @@ void shareLikeFolder(int fd, const std::filesystem::path& folder) {
 
 namespace {
 
-// One folder, made and shared; true when it is a folder after.
+// A new hidden name beside `path`, for what is made and shared there
+// before it takes its own name.
+std::string hiddenPatternBeside(const std::filesystem::path& path) {
+  return (path.parent_path() / (".cw-new-" + path.filename().string() + "-XXXXXX")).string();
+}
+
+// Shares the folder made at `made` like the folder it is in.
+void shareMadeFolder(const std::filesystem::path& made, const std::filesystem::path& in) {
+  const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  shareLikeFolder(fd, in);
+  ::close(fd);
+}
+
+bool isFolder(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// One folder, made and shared before it has its name, so that another
+// pupil never finds it with the umask's permissions; true when it is a
+// folder after. Where a rename cannot refuse to replace, made in place.
 bool makeSharedFolder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0777) == 0) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-      shareLikeFolder(fd, folder.parent_path());
-      ::close(fd);
+  if (isFolder(folder)) return true;
+  std::string pattern = hiddenPatternBeside(folder);
+  if (::mkdtemp(pattern.data()) != nullptr) {
+    ::chmod(pattern.c_str(), 0777 & ~currentUmask());
+    shareMadeFolder(pattern, folder.parent_path());
+    if (::renameat2(AT_FDCWD, pattern.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0) {
+      return true;
     }
+    const int error = errno;
+    ::rmdir(pattern.c_str());
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
+      if (isFolder(folder)) return true;
+      errno = error == EEXIST ? ENOTDIR : error;
+      return false;
+    }
+  }
+  if (::mkdir(folder.c_str(), 0777) == 0) {
+    shareMadeFolder(folder, folder.parent_path());
     return true;
   }
   const int error = errno;
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (isFolder(folder)) return true;
   errno = error == EEXIST ? ENOTDIR : error;
   return false;
 }

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>  // renameat2
+#include <cstdio>   // renameat2
+#include <cstdlib>  // mkostemp
 #include <random>
 #include <thread>
 #include <tuple>
@@ -143,15 +144,28 @@ constexpr int kTryAgain = -2;
 
 // The lock file, opened for writing: the one there (left by a program that
 // ended, perhaps another pupil's), else a new one shared like its folder,
-// so that every pupil of a class can take it. An existing file is opened
-// without O_CREAT, which the system refuses for another user's file in a
-// sticky folder where it protects regular files. kTryAgain when one came
-// or went between the two opens.
+// so that every pupil of a class can take it. A new one is made under a
+// name of its own and linked into place, so that no pupil ever finds it
+// with the umask's permissions; where links cannot be made, in place. An
+// existing file is opened without O_CREAT, which the system refuses for
+// another user's file in a sticky folder where it protects regular files.
+// kTryAgain when one came or went meanwhile.
 int openLockFile(const std::filesystem::path& path) {
   // O_NONBLOCK: a FIFO planted under the name does not hang the open.
   constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = ::open(path.c_str(), kFlags);
   if (fd >= 0 || errno != ENOENT) return fd;
+  std::string made = (path.parent_path() / ".cw-new-lock-XXXXXX").string();
+  fd = ::mkostemp(made.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    shareLikeFolder(fd, path.parent_path());
+    const bool linked = ::link(made.c_str(), path.c_str()) == 0;
+    const int error = errno;
+    ::unlink(made.c_str());
+    if (linked) return fd;
+    ::close(fd);
+    if (error == EEXIST) return kTryAgain;
+  }
   fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
   if (fd < 0) return errno == EEXIST ? kTryAgain : -1;
   shareLikeFolder(fd, path.parent_path());
