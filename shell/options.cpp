@@ -102,7 +102,7 @@ void defineOptions(CLI::App& app, Options& o) {
         Where::Anywhere);
   value("--printer", o.printer, "WHERE",
         "where prints go: auto (the default printer if the system has one, else PNG files in "
-        "a prints folder beside the data disk), lp, lp:PRINTER, or file:DIR (numbered PNG "
+        "the data disk's prints folder), lp, lp:PRINTER, or file:DIR (numbered PNG "
         "files); a script run's default is the prints folder",
         Where::Anywhere);
   app.get_option("--printer")->check(CLI::Validator(printerPlace, "", "a printer"));

@@ -48,7 +48,7 @@ TEST(Classroom, PrintingOffTellsTheChildThereIsNoPrinter) {
       << textOf(off / "events.log");
   EXPECT_TRUE(shelltest::showsText(shelltest::readDump(off / "told.dump"), 22, 6,
                                    "No printer here, press any key."));
-  EXPECT_FALSE(fs::exists(off / "data prints"));
+  EXPECT_FALSE(fs::exists(off / "data" / "Pictures to print"));
   // The same print with printing left on makes a page.
   ASSERT_EQ(runWithSettings(on, "printer = file:" + (on / "pages").string() + "\n", print).exitCode,
             0);
