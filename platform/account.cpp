@@ -17,6 +17,10 @@ bool isFolder(const std::filesystem::path& path) {
 // changes it meanwhile.
 template <typename Take>
 auto fromPasswordDatabase(Take take) -> std::optional<std::string> {
+#ifdef __EMSCRIPTEN__
+  (void)take;  // a browser's page has no accounts
+  return std::nullopt;
+#else
   std::vector<char> buffer(16 * 1024);
   passwd entry{};
   passwd* found = nullptr;
@@ -27,6 +31,7 @@ auto fromPasswordDatabase(Take take) -> std::optional<std::string> {
   const char* value = take(*found);
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
+#endif
 }
 
 }  // namespace

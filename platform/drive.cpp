@@ -495,6 +495,7 @@ RenameOutcome DiskDrive::placeWithoutReplacing(const std::filesystem::path& temp
                                                const std::filesystem::path& target, bool locked,
                                                std::string_view name) {
   RenameOutcome outcome = renameWithoutReplacing(temp, target, limits_.renameNoReplace, name);
+  if (outcome == RenameOutcome::NotOurs) fail(errc::kWriteProtected, name);
   if (outcome != RenameOutcome::Unsupported) return outcome;
   // A new link cannot replace a file either (network shares have them).
   if (::link(temp.c_str(), target.c_str()) == 0) {

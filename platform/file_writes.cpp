@@ -33,7 +33,7 @@ namespace {
 
 // The process's umask, read where the system tells it (setting it to read
 // it would touch files another thread makes meanwhile); else the usual.
-mode_t currentUmask() {
+[[maybe_unused]] mode_t currentUmask() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -66,7 +66,7 @@ namespace {
 
 // A new hidden name beside `path`, for what is made and shared there
 // before it takes its own name.
-std::string hiddenPatternBeside(const std::filesystem::path& path) {
+[[maybe_unused]] std::string hiddenPatternBeside(const std::filesystem::path& path) {
   return (path.parent_path() / (".cw-new-" + path.filename().string() + "-XXXXXX")).string();
 }
 
@@ -88,6 +88,7 @@ bool isFolder(const std::filesystem::path& path) {
 // folder after. Where a rename cannot refuse to replace, made in place.
 bool makeSharedFolder(const std::filesystem::path& folder) {
   if (isFolder(folder)) return true;
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
   std::string pattern = hiddenPatternBeside(folder);
   if (::mkdtemp(pattern.data()) != nullptr) {
     ::chmod(pattern.c_str(), 0777 & ~currentUmask());
@@ -103,6 +104,7 @@ bool makeSharedFolder(const std::filesystem::path& folder) {
       return false;
     }
   }
+#endif
   if (::mkdir(folder.c_str(), 0777) == 0) {
     shareMadeFolder(folder, folder.parent_path());
     return true;
