@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "module/print_page.hpp"
+#include "module/printers/printers.hpp"
 #include "platform/drive.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_writes.hpp"
@@ -70,6 +72,9 @@ pid_t startAsPupil(uid_t pupil, const std::function<void()>& act, StartTogether 
   } catch (const DiskError& e) {
     std::cerr << "pupil " << pupil << ": disk error " << e.code << " on " << e.name << '\n';
     ::_exit(1);
+  } catch (const PrintFailure& f) {
+    std::cerr << "pupil " << pupil << ": " << f.forChild << ' ' << f.detail << '\n';
+    ::_exit(1);
   }
   ::_exit(0);
 }
@@ -97,6 +102,7 @@ struct Mode {
   const char* what;
   mode_t mode;
 };
+void PrintTo(const Mode& m, std::ostream* os) { *os << m.what; }
 
 class SharedFolderTest : public ::testing::TestWithParam<Mode> {
  protected:
@@ -212,6 +218,28 @@ TEST_P(SharedFolderTest, PupilsClosingAtTheSameMomentLoseNoDrawing) {
     for (const pid_t pid : pupils) EXPECT_TRUE(finished(pid));
   }
   EXPECT_EQ(drawingsKept(), closed);
+  expectEverythingIsTheClasss();
+}
+
+// A pupil's own folder (data-disk = /srv/class/$USER) and the prints
+// folder inside the disk, made by one pupil, take the other's work too.
+TEST_P(SharedFolderTest, FoldersOnePupilMakesTakeTheOtherPupilsFilesToo) {
+  const fs::path own = shared() / "pupil-a" / "pictures";
+  const fs::path prints = printsFolderOf(shared());
+  const auto print = [&] {
+    ScreenMemory screen{};
+    FilePrinter(prints).print(makePage(screen, builtInPrintSettings()));
+  };
+  ASSERT_TRUE(asPupil(kPupilA, [&] {
+    if (makeSharedFolders(own)) throw DiskError{70, own.string()};
+    print();
+  }));
+  ASSERT_TRUE(asPupil(kPupilB, [&] {
+    driveOn(own).writeFile("CAT", drawing('b'));
+    print();
+  }));
+  EXPECT_EQ(text(own / "CAT"), named('b'));
+  EXPECT_TRUE(fs::exists(prints / "print-0002.png"));
   expectEverythingIsTheClasss();
 }
 
