@@ -523,11 +523,11 @@ Settings file:
   holds the options a parent sets once, one "name = value" line each, such
   as "fullscreen = yes", "scale = 3" or "data-disk = ~/Pictures/Kids" (~/ or
   $HOME/ at the start is the home folder, $USER the login name; no other $
-  is read); lines starting with # are comments. A switch takes yes or no. The command line
-  wins over the file (--fullscreen=no undoes "fullscreen = yes"). An unknown
-  name or a bad value is reported with the file's name and line number, and
-  the program does not start (exit status 2). A script run reads a settings
-  file only when --settings names it.
+  is read); lines starting with # are comments. A switch takes yes or no.
+  The command line wins over the file (--fullscreen=no undoes "fullscreen =
+  yes"). An unknown name or a bad value is reported with the file's name and
+  line number, and the program does not start (exit status 2). A script run
+  reads a settings file only when --settings names it.
   Before it, the administrator's files for every user of the machine are
   read: /etc/crayonwhirligig/settings, then crayonwhirligig/settings in
   each folder of $XDG_CONFIG_DIRS (default /etc/xdg/crayonwhirligig/settings);
