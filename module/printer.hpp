@@ -41,7 +41,7 @@ class PrinterBackend {
 
 // What --printer names:
 //   auto       lp when the system has a default printer, else file: with
-//              the prints folder beside the data disk
+//              the prints folder inside the data disk
 //   lp         the system's default printer, through `lp`
 //   lp:DEST    the printer DEST, through `lp -d DEST`
 //   file:DIR   numbered PNG files print-0001.png, ... in DIR (made if

@@ -425,6 +425,7 @@ std::filesystem::path DiskDrive::writeTemporary(const std::filesystem::path& dir
   failIfFaulted(DriveFault::When::Write);  // leaves a partial temporary, as a full disk would
   writeAll(fd.get(), bytes.data() + half, bytes.size() - half, name);
   if (mode) ::fchmod(fd.get(), static_cast<mode_t>(*mode));
+  shareLikeFolder(fd.get(), dir);
   if (::fsync(fd.get()) != 0) fail(writeErrorFromErrno(errno), name);
   if (fd.close() != 0) fail(writeErrorFromErrno(errno), name);
   temp.kept = true;
@@ -437,8 +438,12 @@ void DiskDrive::writeFile(std::string_view name, const std::vector<std::uint8_t>
     const std::filesystem::path& dir = folder(current_);
     TemporaryFile temp{writeTemporary(dir, bytes, name, replacedMode(target, name))};
     failIfFaulted(DriveFault::When::Rename);
-    if (::rename(temp.path.c_str(), target.c_str()) != 0) fail(writeErrorFromErrno(errno), name);
-    temp.kept = true;
+    if (::rename(temp.path.c_str(), target.c_str()) == 0) {
+      temp.kept = true;
+    } else if (errno != EPERM || !overwriteInPlace(target, bytes)) {
+      // EPERM: a sticky folder, and the file another user's; only its bytes can change.
+      fail(writeErrorFromErrno(errno), name);
+    }
     syncFolder(dir);
   });
 }
@@ -466,8 +471,17 @@ bool holdsBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 // will do: a link planted there could lead anywhere.
 std::filesystem::path historyFolderOf(const std::filesystem::path& dir, std::string_view name) {
   const std::filesystem::path history = dir / kHistoryFolder;
-  if (::mkdir(history.c_str(), 0777) != 0 && errno != EEXIST)
+  if (::mkdir(history.c_str(), 0777) == 0) {
+    // The class's, as the data disk is; never sticky, so that any pupil's
+    // save may remove the oldest drawings.
+    const int fd = ::open(history.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      shareLikeFolder(fd, dir);
+      ::close(fd);
+    }
+  } else if (errno != EEXIST) {
     fail(writeErrorFromErrno(errno), name);
+  }
   struct stat st {};
   if (::lstat(history.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     fail(errc::kPathFileAccess, kHistoryFolder);  // so that a report can say what is wrong
@@ -486,6 +500,7 @@ RenameOutcome DiskDrive::placeWithoutReplacing(const std::filesystem::path& temp
                                                const std::filesystem::path& target, bool locked,
                                                std::string_view name) {
   RenameOutcome outcome = renameWithoutReplacing(temp, target, limits_.renameNoReplace, name);
+  if (outcome == RenameOutcome::NotOurs) fail(errc::kWriteProtected, name);
   if (outcome != RenameOutcome::Unsupported) return outcome;
   // A new link cannot replace a file either (network shares have them).
   if (::link(temp.c_str(), target.c_str()) == 0) {
@@ -548,20 +563,25 @@ std::optional<std::filesystem::path> DiskDrive::keptAlready(const std::filesyste
     return std::nullopt;
   }
   aside.kept = true;
-  return moveIntoHistory(aside.path, title, locked, name);
+  if (auto into = moveIntoHistory(aside.path, title, locked, name)) return into->kept;
+  return std::nullopt;
 }
 
 // Moves the file at the target into the history under a name of its own;
-// nothing when it went meanwhile (another program moved it).
-std::optional<std::filesystem::path> DiskDrive::moveIntoHistory(const std::filesystem::path& target,
-                                                                const std::string& title,
-                                                                bool locked,
-                                                                std::string_view name) {
+// nothing when it went meanwhile (another program moved it). Another
+// user's file in a sticky folder (a class's, mode 3770) cannot be moved by
+// anyone but its owner: under the lock it is copied instead, and `copied`
+// says that it is still in its place.
+std::optional<DiskDrive::HistoryMove> DiskDrive::moveIntoHistory(
+    const std::filesystem::path& target, const std::string& title, bool locked,
+    std::string_view name) {
   const std::filesystem::path& dir = target.parent_path();
   const std::filesystem::path history = historyFolderOf(dir, name);
   struct stat old {};
   if (::lstat(target.c_str(), &old) != 0) return std::nullopt;
-  if (auto already = keptAlready(target, history, title, locked, name)) return already;
+  if (auto already = keptAlready(target, history, title, locked, name)) {
+    return HistoryMove{*already, false};
+  }
   constexpr int kMostCopies = 10'000;
   for (int copy = 1; copy <= kMostCopies; ++copy) {
     const std::filesystem::path kept = history / historyName(title, old.st_mtime, copy);
@@ -576,21 +596,30 @@ std::optional<std::filesystem::path> DiskDrive::moveIntoHistory(const std::files
         outcome = RenameOutcome::Done;
       } else if (errno == ENOENT) {
         outcome = RenameOutcome::Vanished;
+      } else if (errno == EPERM) {
+        outcome = RenameOutcome::NotOurs;
       } else {
         fail(writeErrorFromErrno(errno), name);
       }
+    }
+    const bool copied = outcome == RenameOutcome::NotOurs;
+    if (copied) {
+      // Unlocked, another program could write into the file while it is copied.
+      if (!locked) fail(errc::kWriteProtected, name);
+      outcome = copyWithoutReplacing(target, kept, name);
     }
     switch (outcome) {
       case RenameOutcome::Taken: continue;
       case RenameOutcome::Vanished: return std::nullopt;
       case RenameOutcome::Done:
-      case RenameOutcome::Unsupported: break;
+      case RenameOutcome::Unsupported:
+      case RenameOutcome::NotOurs: break;
     }
     moveKeptBeside(target, kept, locked, name);
     syncFolder(history);
     syncFolder(dir);
     pruneHistory(history, std::time(nullptr));
-    return kept;
+    return HistoryMove{kept, copied};
   }
   fail(errc::kDeviceIoError, name);
 }
@@ -631,9 +660,12 @@ void DiskDrive::moveKeptBeside(const std::filesystem::path& target,
     try {
       const RenameOutcome outcome = renameWithoutReplacing(from, to, limits_.renameNoReplace, name);
       struct stat st {};
-      if (outcome == RenameOutcome::Unsupported && locked && ::lstat(to.c_str(), &st) != 0) {
-        ::rename(from.c_str(), to.c_str());
+      if (outcome == RenameOutcome::Unsupported && locked && ::lstat(to.c_str(), &st) != 0 &&
+          ::rename(from.c_str(), to.c_str()) != 0 && errno == EPERM) {
+        copyWithoutReplacing(from, to, name);
       }
+      // Another user's: copied, and written over by the save that follows.
+      if (outcome == RenameOutcome::NotOurs && locked) copyWithoutReplacing(from, to, name);
     } catch (const DiskError&) {
       // left beside the new drawing, where an export says it does not fit
     }
@@ -669,7 +701,14 @@ DiskDrive::KeepingSave DiskDrive::placeWithoutReplacingLoop(const std::filesyste
       return save;
     }
     if (auto kept = moveIntoHistory(target, canonical, locked, name)) {
-      save.kept.push_back({target, *kept, {}});
+      save.kept.push_back({target, kept->kept, {}});
+      if (kept->copied) {
+        // Kept as a copy, so that the file itself can take the new drawing.
+        if (!overwriteInPlace(target, bytes)) fail(writeErrorFromErrno(errno), name);
+        ::unlink(temp.c_str());
+        save.saved = target;
+        return save;
+      }
     }
   }
   fail(errc::kDeviceIoError, name);
@@ -707,16 +746,32 @@ std::optional<std::vector<std::uint8_t>> bytesIfReadable(const std::filesystem::
   }
 }
 
+// Another user's file in a sticky folder (a class's, mode 3770): no one
+// but its owner can rename or remove it.
+bool stickyAndNotOurs(const std::filesystem::path& file) {
+  struct stat st {
+  }, folder{};
+  return ::lstat(file.c_str(), &st) == 0 && st.st_uid != ::geteuid() &&
+         ::stat(file.parent_path().c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0;
+}
+
 // A new name for `to` that is `from` as well: a link, or where the disk
 // has none, a copy. False when `to` is taken.
 bool putInHistory(const std::filesystem::path& from, const std::filesystem::path& to,
                   std::string_view name) {
-  if (::link(from.c_str(), to.c_str()) == 0) return true;
-  if (errno == EEXIST) return false;
+  // Another user's file in a sticky folder is written over in place, not
+  // replaced: a link would show the new drawing, so it is copied.
+  if (!stickyAndNotOurs(from)) {
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    if (errno == EEXIST) return false;
+  } else if (isThere(to)) {
+    return false;
+  }
   const std::optional<std::vector<std::uint8_t>> bytes = bytesIfReadable(from);
   if (!bytes) fail(errc::kDeviceIoError, name);
   TemporaryFile temp;
   FileDescriptor fd(createTemporary(to.parent_path(), temp, name));
+  shareLikeFolder(fd.get(), to.parent_path());
   writeAll(fd.get(), bytes->data(), bytes->size(), name);
   if (::fsync(fd.get()) != 0 || fd.close() != 0) fail(writeErrorFromErrno(errno), name);
   // Under the lock: nothing can come between the look and the rename.
@@ -736,7 +791,13 @@ struct Companion {
 // old one that went into the history with its picture goes from beside it.
 void placeCompanion(Companion& c, bool oldGoes) {
   if (c.temp) {
-    if (::rename(c.temp->path.c_str(), c.at.c_str()) == 0) c.temp->kept = true;
+    if (::rename(c.temp->path.c_str(), c.at.c_str()) == 0) {
+      c.temp->kept = true;
+    } else if (errno == EPERM) {
+      // A sticky folder, and the old one another user's (it is in the
+      // history already): only its bytes can change.
+      if (const auto bytes = bytesIfReadable(c.temp->path)) overwriteInPlace(c.at, *bytes);
+    }
   } else if (oldGoes) {
     ::unlink(c.at.c_str());
   }
@@ -753,7 +814,12 @@ bool exchangeFiles(const std::filesystem::path& a, const std::filesystem::path& 
                    std::string_view name) {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
-  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == ENOENT) return false;
+  // EPERM: a sticky folder and the old file another user's, which cannot be
+  // renamed; the way without the swap writes over it in place.
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == ENOENT ||
+      errno == EPERM) {
+    return false;
+  }
   fail(writeErrorFromErrno(errno), name);
 #else
   (void)a;
@@ -806,7 +872,7 @@ bool DiskDrive::placeByExchange(const std::filesystem::path& temp,
   if (holdsBytes(temp, old)) {
     ::unlink(temp.c_str());
   } else if (auto kept = moveIntoHistory(temp, canonical, true, name)) {
-    save.kept.push_back({target, *kept, {}});
+    save.kept.push_back({target, kept->kept, {}});
   }
   syncFolder(target.parent_path());
   return true;
@@ -883,6 +949,9 @@ DiskDrive::KeepingSave DiskDrive::writePicture(std::string_view name, const Pict
               : placeWithoutReplacing(temp.path, target, true, name) == RenameOutcome::Done;
       if (placed) {
         temp.kept = true;
+      } else if (keep && stickyAndNotOurs(target)) {
+        // Kept in the history already; only its bytes can change.
+        if (!overwriteInPlace(target, files.picture)) fail(writeErrorFromErrno(errno), name);
       } else {
         KeepingSave looped =
             placeWithoutReplacingLoop(dir, canonical, temp.path, true, files.picture, name);

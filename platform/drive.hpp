@@ -179,9 +179,13 @@ class DiskDrive {
   RenameOutcome placeWithoutReplacing(const std::filesystem::path& temp,
                                       const std::filesystem::path& target, bool locked,
                                       std::string_view name);
-  std::optional<std::filesystem::path> moveIntoHistory(const std::filesystem::path& target,
-                                                       const std::string& title, bool locked,
-                                                       std::string_view name);
+  struct HistoryMove {
+    std::filesystem::path kept;
+    bool copied = false;  // another user's file, still in its place
+  };
+  std::optional<HistoryMove> moveIntoHistory(const std::filesystem::path& target,
+                                             const std::string& title, bool locked,
+                                             std::string_view name);
   void moveKeptBeside(const std::filesystem::path& target, const std::filesystem::path& kept,
                       bool locked, std::string_view name);
   KeepingSave placeWithoutReplacingLoop(const std::filesystem::path& dir,

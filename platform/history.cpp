@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>  // renameat2
+#include <cstdio>   // renameat2
+#include <cstdlib>  // mkostemp
 #include <random>
 #include <thread>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "platform/catalogue.hpp"
 #include "platform/drive.hpp"
 #include "platform/errors.hpp"
+#include "platform/file_writes.hpp"
 
 namespace cw {
 namespace {
@@ -139,6 +141,38 @@ bool sameFile(int fd, const std::filesystem::path& path) {
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+constexpr int kTryAgain = -2;
+
+// The lock file, opened for writing: the one there (left by a program that
+// ended, perhaps another pupil's), else a new one shared like its folder,
+// so that every pupil of a class can take it. A new one is made under a
+// name of its own and linked into place, so that no pupil ever finds it
+// with the umask's permissions; where links cannot be made, in place. An
+// existing file is opened without O_CREAT, which the system refuses for
+// another user's file in a sticky folder where it protects regular files.
+// kTryAgain when one came or went meanwhile.
+int openLockFile(const std::filesystem::path& path) {
+  // O_NONBLOCK: a FIFO planted under the name does not hang the open.
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  std::string made = (path.parent_path() / ".cw-new-lock-XXXXXX").string();
+  fd = ::mkostemp(made.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    shareLikeFolder(fd, path.parent_path());
+    const bool linked = ::link(made.c_str(), path.c_str()) == 0;
+    const int error = errno;
+    ::unlink(made.c_str());
+    if (linked) return fd;
+    ::close(fd);
+    if (error == EEXIST) return kTryAgain;
+  }
+  fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return errno == EEXIST ? kTryAgain : -1;
+  shareLikeFolder(fd, path.parent_path());
+  return fd;
+}
+
 }  // namespace
 
 std::string historyName(std::string_view title, std::time_t made, int copy) {
@@ -202,9 +236,8 @@ DataDiskLock::DataDiskLock(const std::filesystem::path& folder, std::chrono::mil
   const auto until = std::chrono::steady_clock::now() + wait;
   std::minstd_rand jitter(static_cast<unsigned>(::getpid()));
   for (;;) {
-    // O_NONBLOCK: a FIFO planted under the name does not hang the open.
-    const int fd =
-        ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = openLockFile(path_);
+    if (fd == kTryAgain) continue;
     if (fd < 0) return;  // a read-only disk: the save itself will say so
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -246,6 +279,7 @@ RenameOutcome renameWithoutReplacing(const std::filesystem::path& from,
     const int error = errno;
     switch (error) {
       case EEXIST: return RenameOutcome::Taken;
+      case EPERM: return RenameOutcome::NotOurs;
       case EINVAL:
       case ENOSYS:
       case EOPNOTSUPP: return RenameOutcome::Unsupported;
@@ -262,6 +296,31 @@ RenameOutcome renameWithoutReplacing(const std::filesystem::path& from,
   (void)name;
 #endif
   return RenameOutcome::Unsupported;
+}
+
+RenameOutcome copyWithoutReplacing(const std::filesystem::path& from,
+                                   const std::filesystem::path& to, std::string_view name) {
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = readHistoryFile(from);
+  } catch (const DiskError& e) {
+    if (struct stat st{}; ::lstat(from.c_str(), &st) != 0) return RenameOutcome::Vanished;
+    throw DiskError{e.code, std::string(name)};
+  }
+  struct stat old {};
+  if (::lstat(from.c_str(), &old) != 0) return RenameOutcome::Vanished;
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) return RenameOutcome::Taken;
+  if (fd < 0) throw DiskError{diskErrorFromErrno(errno), std::string(name)};
+  shareLikeFolder(fd, to.parent_path());
+  const timespec times[2] = {old.st_atim, old.st_mtim};
+  const bool written = writeWhole(fd, bytes) && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+  const int error = errno;
+  if (::close(fd) != 0 || !written) {
+    ::unlink(to.c_str());
+    throw DiskError{diskErrorFromErrno(written ? errno : error), std::string(name)};
+  }
+  return RenameOutcome::Done;
 }
 
 }  // namespace cw

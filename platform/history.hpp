@@ -93,6 +93,7 @@ enum class RenameOutcome {
   Taken,        // `to` exists; nothing changed
   Vanished,     // `from` is not there (another program moved it)
   Unsupported,  // the file system cannot do it atomically; nothing changed
+  NotOurs,      // `from` is another user's in a sticky folder; nothing changed
 };
 
 // renameat2 with RENAME_NOREPLACE where the system and the file system
@@ -101,5 +102,12 @@ enum class RenameOutcome {
 RenameOutcome renameWithoutReplacing(const std::filesystem::path& from,
                                      const std::filesystem::path& to, bool mayUse,
                                      std::string_view name);
+
+// For a file that cannot be moved (NotOurs): a copy of it at `to`, made
+// new (Taken when `to` exists), with its time of last change, shared like
+// the folder it is made in, written through. Vanished when `from` is not
+// there; other failures are thrown as DiskError (with `name`).
+RenameOutcome copyWithoutReplacing(const std::filesystem::path& from,
+                                   const std::filesystem::path& to, std::string_view name);
 
 }  // namespace cw

@@ -18,10 +18,12 @@
 #include <stdlib.h>  // mkdtemp
 
 #include "module/printers/printers.hpp"
+#include "platform/account.hpp"
 #include "platform/catalogue.hpp"
 #include "platform/drive.hpp"
 #include "platform/errors.hpp"
 #include "platform/history.hpp"
+#include "platform/file_writes.hpp"
 #include "platform/machine.hpp"
 #include "platform/outside_text.hpp"
 #include "platform/run_lock.hpp"
@@ -105,10 +107,10 @@ fs::path picturesFolder() {
   return *pictures / "Crayonwhirligig";
 }
 
+// A folder made here (a pupil's own in the class's) is the class's, as the
+// folder it is made in is.
 void ensureFolder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) {
+  if (const std::error_code error = cw::makeSharedFolders(folder)) {
     throw std::runtime_error("cannot make the folder " + folder.string() + ": " + error.message());
   }
 }
@@ -193,7 +195,7 @@ cw::PrinterChoice printerChoice(const Options& o, const Disks& d) {
                          "\""};
   }
   if (o.script.empty()) return {cw::PrinterChoice::Kind::Auto, {}};
-  return {cw::PrinterChoice::Kind::File, cw::printsFolderBeside(d.data).string()};
+  return {cw::PrinterChoice::Kind::File, cw::printsFolderOf(d.data).string()};
 }
 
 // Beside each saved picture, unless the settings say no, its PNG copy for
@@ -460,11 +462,23 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
+// A HOME that is unset or no folder is the password database's home
+// folder for everything that reads it (the settings, the Pictures folder,
+// the state folder, the window's libraries); with neither, none.
+void settleHome() {
+  if (const auto home = cw::homeFolder(environment)) {
+    if (environment("HOME") != home->string()) ::setenv("HOME", home->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   const std::vector<std::string> args(argv + 1, argv + argc);
+  settleHome();
   try {
     const std::optional<std::string> home = environment("HOME");
     options = cw::parseOptions(args,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "module/printer.hpp"
 #include "platform/catalogue.hpp"
+#include "platform/account.hpp"
 #include "platform/outside_text.hpp"
 
 namespace fs = std::filesystem;
@@ -123,7 +125,7 @@ void defineOptions(CLI::App& app, Options& o) {
   value("--language", o.language, "LL", languageHelp.c_str(), Where::Anywhere);
   value("--printer", o.printer, "WHERE",
         H_("where prints go: auto (the default printer if the system has one, else PNG files in "
-           "a prints folder beside the data disk), lp, lp:PRINTER, or file:DIR (numbered PNG "
+           "the data disk's prints folder), lp, lp:PRINTER, or file:DIR (numbered PNG "
            "files); a script run's default is the prints folder"),
         Where::Anywhere);
   app.get_option("--printer")->check(CLI::Validator(printerPlace, "", "a printer"));
@@ -315,13 +317,50 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+// Every "$USER" or "${USER}" of the value is the account's login name, so
+// that one line in the administrator's file gives each pupil a folder of
+// their own ("data-disk = /srv/class/$USER"); "$USERNAME" is no "$USER".
+std::string withUser(const std::string& name, std::string value, std::string& problem) {
+  const auto identifier = [](char c) {
+    return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  };
+  std::optional<std::string> user;
+  for (std::size_t at = value.find('$'); at != std::string::npos; at = value.find('$', at)) {
+    std::size_t length = 0;
+    if (value.compare(at, 7, "${USER}") == 0) length = 7;
+    if (value.compare(at, 5, "$USER") == 0 &&
+        (at + 5 == value.size() || !identifier(value[at + 5]))) {
+      length = 5;
+    }
+    if (length == 0) {  // $HOME, for withHome; any other, refused there
+      ++at;
+      continue;
+    }
+    if (!user)
+      user = accountName([](const char* n) -> std::optional<std::string> {
+        const char* v = std::getenv(n);
+        return v == nullptr ? std::nullopt : std::optional<std::string>(v);
+      });
+    if (!user) {
+      problem = printable(name) + " holds $USER, but this account has no user name";
+      return value;
+    }
+    value.replace(at, length, *user);
+    at += user->size();
+  }
+  return value;
+}
+
 // "~/" or "$HOME/" at the start of a value, or of a printer's folder after
 // "file:", is the home folder: the shell does that on the command line, and
-// a parent writes the file as they would type the option. No other "$" is
-// read: a value holding one is refused (`problem` says why) rather than
-// taken for a folder named after a variable.
-std::string withHome(const std::string& name, const std::string& value,
+// a parent writes the file as they would type the option; "$USER" anywhere
+// is the login name. No other "$" is read: a value holding one is refused
+// (`problem` says why) rather than taken for a folder named after a
+// variable.
+std::string withHome(const std::string& name, const std::string& given,
                      const std::optional<fs::path>& home, std::string& problem) {
+  const std::string value = withUser(name, given, problem);
+  if (!problem.empty()) return value;
   for (const std::string prefix : {"", "file:"}) {
     for (const std::string mark : {"~/", "$HOME/", "${HOME}/"}) {
       if (!value.starts_with(prefix + mark)) continue;
@@ -336,8 +375,8 @@ std::string withHome(const std::string& name, const std::string& value,
     }
   }
   if (value.find('$') != std::string::npos) {
-    problem = printable(name) + " = " + printable(value) +
-              ": only $HOME or ~/ at its start is read; write the folder out in full";
+    problem = printable(name) + " = " + printable(given) +
+              ": only $HOME or ~/ at its start and $USER are read; write the folder out in full";
   }
   return value;
 }
@@ -669,12 +708,12 @@ Settings file:
   ~/.config/crayonwhirligig/settings (in $XDG_CONFIG_HOME when that is set)
   holds the options a parent sets once, one "name = value" line each, such
   as "fullscreen = yes", "scale = 3" or "data-disk = ~/Pictures/Kids" (~/ or
-  $HOME/ at the start is the home folder; no other $ is read); lines
-  starting with # are comments. A switch takes yes or no. The command line
-  wins over the file (--fullscreen=no undoes "fullscreen = yes"). An unknown
-  name or a bad value is reported with the file's name and line number, and
-  the program does not start (exit status 2). A script run reads a settings
-  file only when --settings names it.
+  $HOME/ at the start is the home folder, $USER the login name; no other $
+  is read); lines starting with # are comments. A switch takes yes or no.
+  The command line wins over the file (--fullscreen=no undoes "fullscreen =
+  yes"). An unknown name or a bad value is reported with the file's name and
+  line number, and the program does not start (exit status 2). A script run
+  reads a settings file only when --settings names it.
   Before it, the administrator's files for every user of the machine are
   read: /etc/crayonwhirligig/settings, then crayonwhirligig/settings in
   each folder of $XDG_CONFIG_DIRS (default /etc/xdg/crayonwhirligig/settings);

@@ -54,7 +54,7 @@ TEST(Classroom, PrintingOffTellsTheChildThereIsNoPrinterAtOnce) {
   // The key after it closes the file menu, as leaving the printer menu does.
   EXPECT_FALSE(
       shelltest::showsText(shelltest::readDump(off / "after.dump"), 22, 6, "No printer here,"));
-  EXPECT_FALSE(fs::exists(off / "data prints"));
+  EXPECT_FALSE(fs::exists(off / "data" / "Pictures to print"));
   // With printing left on, the same choice is the printer menu, and its
   // print makes a page.
   const std::string print = dotAndFileMenu() +

@@ -88,7 +88,9 @@ std::vector<std::string> durabilityFaults(const std::string& log,
       std::string source = from;
       if (from.rfind("fd:", 0) == 0) source = open[std::stoi(from.substr(3))];
       const FileState state = files[source];
-      if (state.written == 0 || state.unflushed) {
+      // The save's lock file holds no data, only the lock.
+      const bool lockFile = to.ends_with("/.cw-autosave-lock");
+      if (!lockFile && (state.written == 0 || state.unflushed)) {
         faults.push_back(to + " was named before its data reached the disk");
       }
       files[to] = state;

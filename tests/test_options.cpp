@@ -2,7 +2,9 @@
 // definition. Each bad settings line is reported with the file and its line
 // and starts nothing; the command line wins over the file.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -380,6 +382,29 @@ TEST_F(SettingsFile, SetsWhatAParentSetsOnce) {
   EXPECT_EQ(parse("printer = file:$HOME/Prints\n").printer, "file:/home/kim/Prints");
 }
 
+// One line in the administrator's file gives every pupil a folder of their
+// own: the login name, whatever USER says.
+TEST_F(SettingsFile, UserIsTheLoginNameAnywhereInTheValue) {
+  const passwd* own = ::getpwuid(::getuid());
+  if (own == nullptr) GTEST_SKIP() << "this account is not in the password database";
+  const std::string user = own->pw_name;
+  const struct {
+    const char* line;
+    std::string dataDisk;
+  } cases[] = {
+      {"data-disk = /srv/class/$USER\n", "/srv/class/" + user},
+      {"data-disk = /srv/class/${USER}/pictures\n", "/srv/class/" + user + "/pictures"},
+      {"data-disk = ~/$USER\n", "/home/kim/" + user},
+      {"data-disk = $HOME/${USER}-$USER\n", "/home/kim/" + user + "-" + user},
+      {"data-disk = /srv/$USER.class\n", "/srv/" + user + ".class"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(parse(c.line).dataDisk, c.dataDisk);
+  }
+  EXPECT_EQ(parse("printer = file:/srv/prints/$USER\n").printer, "file:/srv/prints/" + user);
+}
+
 // As an editor on another system saves it: a byte-order mark first.
 TEST_F(SettingsFile, AByteOrderMarkBeforeTheFirstSettingIsNoPartOfIt) {
   const Options o = parse(
@@ -455,14 +480,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "out"},
         // No folder is made named after a variable.
         BadLine{"data-disk = $XDG_PICTURES_DIR/Kids\n", 1,
-                "data-disk = $XDG_PICTURES_DIR/Kids: only $HOME or ~/ at its start is read; "
+                "data-disk = $XDG_PICTURES_DIR/Kids: only $HOME or ~/ at its start and $USER are "
+                "read; write the folder out in full"},
+        BadLine{"data-disk = /srv/class/$USERNAME\n", 1,
+                "data-disk = /srv/class/$USERNAME: only $HOME or ~/ at its start and $USER are "
+                "read; write the folder out in full"},
+        BadLine{"data-disk = /srv/$USER/$HOME\n", 1,
+                "data-disk = /srv/$USER/$HOME: only $HOME or ~/ at its start and $USER are read; "
                 "write the folder out in full"},
-        BadLine{"data-disk = ~/$USER\n", 1,
-                "data-disk = ~/$USER: only $HOME or ~/ at its start is read; write the folder "
-                "out in full"},
         BadLine{"data-disk = $HOMEWORK\n", 1,
-                "data-disk = $HOMEWORK: only $HOME or ~/ at its start is read; write the folder "
-                "out in full"},
+                "data-disk = $HOMEWORK: only $HOME or ~/ at its start and $USER are read; write "
+                "the folder out in full"},
         // What a line holds is quoted back escaped, never sent to the terminal.
         BadLine{"scale = \x1b[31mred\n", 1,
                 "scale needs a whole number from 1 to 16, not \"\\x1B[31mred\""},
@@ -472,8 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown setting \"\\u{FEFF}mute\"; the settings are <the settings>"},
         BadLine{"fullscreen = 2\n", 1, "fullscreen takes yes or no, not \"2\""},
         BadLine{"x\x1b[2J = $PICS\n", 1,
-                "x\\x1B[2J = $PICS: only $HOME or ~/ at its start is read; write the folder out "
-                "in full"},
+                "x\\x1B[2J = $PICS: only $HOME or ~/ at its start and $USER are read; write the "
+                "folder out in full"},
         BadLine{"export-palette = 3\n", 1, "export-palette is 0 or 1, not 3"}));
 
 // A locked setting keeps the administrator's value whoever tries to change

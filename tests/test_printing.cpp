@@ -19,6 +19,8 @@
 #include "module/printers/printers.hpp"
 #include "platform/blocks.hpp"
 #include "platform/catalogue.hpp"
+#include "platform/drive.hpp"
+#include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
 #include "platform/png.hpp"
@@ -470,11 +472,17 @@ TEST(PrinterChoice, ParsesWhatPrinterNames) {
   }
 }
 
-TEST(PrinterChoice, TheAutoPrintsFolderIsBesideTheDataDisk) {
-  EXPECT_EQ(printsFolderBeside("/home/ann/Pictures/Crayonwhirligig"),
-            std::filesystem::path("/home/ann/Pictures/Crayonwhirligig prints"));
-  EXPECT_EQ(printsFolderBeside("/home/ann/Pictures/Crayonwhirligig/"),
-            std::filesystem::path("/home/ann/Pictures/Crayonwhirligig prints"));
+// Inside the data disk, where whoever can save can keep a print; a folder
+// the child's listing never shows and no title can be saved over.
+TEST(PrinterChoice, TheAutoPrintsFolderIsInsideTheDataDiskAndNoPicture) {
+  TempDir disk;
+  EXPECT_EQ(printsFolderOf(disk.path()), disk / "Pictures to print");
+  FilePrinter printer(printsFolderOf(disk.path()));
+  printer.print(smallPage());
+  DiskDrive drive({}, disk.path(), {});
+  drive.insert(Disk::Data);
+  EXPECT_TRUE(drive.list("*.*").empty());
+  EXPECT_THROW(DiskDrive::canonicalName(kPrintsFolderName), DiskError);
 }
 
 // A time limit for a command that answers: however busy the machine, it

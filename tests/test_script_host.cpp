@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -419,18 +421,31 @@ TEST(Binary, BadOptionsExitTwo) {
 }
 
 #ifdef CW_WITH_SDL
-// With no home there is no place of the user's own for the pictures; a
-// fixed folder in the shared temporary folder could be another user's.
+// With no home (none in HOME, and an account the password database does
+// not know) there is no place of the user's own for the pictures; a fixed
+// folder in the shared temporary folder could be another user's.
 TEST(Binary, WithoutAHomeTheWindowAsksForADataDisk) {
-  BinaryRun run;
-  run.environment = {{"HOME", std::nullopt},
-                     {"XDG_PICTURES_DIR", std::nullopt},
-                     {"SDL_VIDEODRIVER", "dummy"},
-                     {"SDL_AUDIODRIVER", "dummy"}};
-  const ProcessResult r = runBinary({"--allow-headless-video", "--mute"}, run);
-  EXPECT_EQ(r.exitCode, 2) << r.standardError;
-  EXPECT_NE(r.standardError.find("HOME is not set"), std::string::npos) << r.standardError;
-  EXPECT_NE(r.standardError.find("--data-disk DIR"), std::string::npos) << r.standardError;
+  const std::filesystem::path setpriv = "/usr/bin/setpriv";
+  if (::geteuid() != 0 || !std::filesystem::exists(setpriv)) {
+    GTEST_SKIP() << "needs root and setpriv to run as an account without a home";
+  }
+  constexpr const char* kNoSuchAccount = "54321";
+  for (const std::optional<std::string>& home : {std::optional<std::string>(), {"/nonexistent"}}) {
+    SCOPED_TRACE(home.value_or("(unset)"));
+    BinaryRun run;
+    run.binary = setpriv.string();
+    run.environment = {{"HOME", home},
+                       {"XDG_PICTURES_DIR", std::nullopt},
+                       {"SDL_VIDEODRIVER", "dummy"},
+                       {"SDL_AUDIODRIVER", "dummy"}};
+    const ProcessResult r = runBinary(
+        {std::string("--reuid=") + kNoSuchAccount, std::string("--regid=") + kNoSuchAccount,
+         "--clear-groups", CW_BINARY, "--allow-headless-video", "--mute"},
+        run);
+    EXPECT_EQ(r.exitCode, 2) << r.standardError;
+    EXPECT_NE(r.standardError.find("HOME is not set"), std::string::npos) << r.standardError;
+    EXPECT_NE(r.standardError.find("--data-disk DIR"), std::string::npos) << r.standardError;
+  }
 }
 #endif
 

@@ -158,15 +158,16 @@ std::vector<std::uint8_t> pagePng(const PageImage& page) {
 
 std::string FilePrinter::print(const PageImage& page, const WhileWaiting&) {
   const std::vector<std::uint8_t> png = pagePng(page);
-  std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  if (ec) failToKeep(ec.value(), folder_);
+  // Shared like the folders it is made in: a class's prints folder takes
+  // every pupil's pages.
+  if (const std::error_code ec = makeSharedFolders(folder_)) failToKeep(ec.value(), folder_);
   // O_EXCL: a file of that number that appeared meanwhile is skipped, never replaced.
   for (long number = highestPrintNumber(folder_) + 1;; ++number) {
     const std::filesystem::path path = folder_ / printName(number);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) failToKeep(errno, path);
+    shareLikeFolder(fd, folder_);
     writeNewFile(fd, path, png);
     syncFolder(folder_);
     return path.string();
@@ -290,17 +291,15 @@ void removePagesLeftBehind(const std::filesystem::path& folder) {
   }
 }
 
-std::filesystem::path printsFolderBeside(const std::filesystem::path& dataDisk) {
-  const std::filesystem::path disk = dataDisk.lexically_normal();
-  const std::filesystem::path folder = disk.has_filename() ? disk : disk.parent_path();
-  return folder.parent_path() / (folder.filename().string() + " prints");
+std::filesystem::path printsFolderOf(const std::filesystem::path& dataDisk) {
+  return dataDisk / std::string(kPrintsFolderName);
 }
 
 std::unique_ptr<PrinterBackend> makePrinter(const PrinterChoice& choice,
                                             const std::filesystem::path& dataDisk) {
   removePagesLeftBehind(pageFolder());
   if (choice.kind == PrinterChoice::Kind::Auto) {
-    return std::make_unique<AutoPrinter>(printsFolderBeside(dataDisk));
+    return std::make_unique<AutoPrinter>(printsFolderOf(dataDisk));
   }
   const PrinterChoice& chosen = choice;
   if (chosen.kind == PrinterChoice::Kind::Lp) {

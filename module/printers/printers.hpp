@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "module/printer.hpp"
@@ -79,9 +80,12 @@ class AutoPrinter final : public PrinterBackend {
   std::unique_ptr<PrinterBackend> chosen_;
 };
 
-// Where `auto` keeps its prints when there is no printer: a folder beside
-// the data disk, named after it ("Crayonwhirligig" -> "Crayonwhirligig prints").
-std::filesystem::path printsFolderBeside(const std::filesystem::path& dataDisk);
+// Where `auto` keeps its prints when there is no printer: a folder inside
+// the data disk, so that every user who can save there (a class on a
+// shared folder) can keep a print too. Its name is no picture's (too long,
+// and a blank), so neither the child's listing nor a save ever meets it.
+constexpr std::string_view kPrintsFolderName = "Pictures to print";
+std::filesystem::path printsFolderOf(const std::filesystem::path& dataDisk);
 
 // Removes from the folder (the temporary one, where `lp` is given its
 // pages) the page files of this user that no running print holds: those

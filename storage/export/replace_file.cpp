@@ -36,6 +36,7 @@ std::string replaceFile(const std::filesystem::path& path, std::span<const std::
     if (fd < 0 && errno != EEXIST) return errnoText(errno);
   }
   if (fd < 0) return "no free name for a temporary file";
+  shareLikeFolder(fd, path.parent_path());
   const bool written = writeWhole(fd, bytes) && ::fsync(fd) == 0;
   const int writeError = errno;
   if (::close(fd) != 0 || !written) {
@@ -44,8 +45,11 @@ std::string replaceFile(const std::filesystem::path& path, std::span<const std::
     return errnoText(error);
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
+    int error = errno;
     ::unlink(temporary.c_str());
+    // A sticky folder, and the file another user's: only its bytes can change.
+    if (error == EPERM && overwriteInPlace(path, bytes)) return "";
+    if (error == EPERM) error = errno;
     if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) return "a folder is in its place";
     return errnoText(error);
   }

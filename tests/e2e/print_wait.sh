@@ -170,9 +170,9 @@ session_in_window
 expect_screen kept "a page that no printer took: the child reads that it was kept"
 expect_ended lpstat "at the first print"
 say "ok: lpstat was given up at the first print, with its helper"
-[ -f "kept-live/disk prints/print-0001.png" ] || fail "the page is not in the prints folder"
+[ -f "kept-live/disk/Pictures to print/print-0001.png" ] || fail "the page is not in the prints folder"
 title=$(xdotool getwindowname "$wid")
-[ "$title" = "Crayonwhirligig: prints are kept in $work/kept-live/disk prints" ] ||
+[ "$title" = "Crayonwhirligig: prints are kept in $work/kept-live/disk/Pictures to print" ] ||
   fail "the window's title is \"$title\""
 say "ok: the window's title names the prints folder"
 trap - EXIT

@@ -144,7 +144,7 @@ xdotool type --delay 150 1  # the print choice: no printer menu, no printer to g
 sleep 1
 xdotool type k
 sleep 1
-[ ! -e "$shared prints" ] || fail "printing is off, yet a page was kept in $shared prints"
+[ ! -e "$shared/Pictures to print" ] || fail "printing is off, yet a page was kept in $shared/Pictures to print"
 grep -q "no printer was chosen" "$log" || fail "printing off did not tell the child (see $log)"
 say "ok: with printing off the child is told there is no printer"
 kill -0 "$pid" 2>/dev/null || fail "the program ended during the session (see $log)"
@@ -266,6 +266,190 @@ PATH="$root/usr/bin:$PATH" $command || fail "the thumbnailer failed: $command"
 [ "$(identify -format '%w %h' thumb.png)" = "256 192" ] || fail "the thumbnail is not 256 by 192"
 [ "$(convert thumb.png -format '%[max]' info:)" != "0" ] || fail "the thumbnail is black: no dots"
 say "ok: KIDPIC is $type, with a PNG copy and a thumbnail showing the drawing"
+
+# ---- Two pupils of one class on one shared folder ---------------------------
+# Real accounts, made here and removed after: two pupils with groups of
+# their own, both in the class's group, and Debian's umask 022. The class's
+# folder is root's, set-group-id (2770), and once more with the sticky bit
+# (3770), as schools set them up. Each pupil's run is the installed program
+# with a script: calibrate, draw a box (each pupil's own size), save it as
+# CAT, close (AUTOSAVE).
+pupil_script() {  # BOX-CORNER-X BOX-CORNER-Y
+  cat <<SCRIPT
+stick 0 0
+wait 4000
+press bottom
+wait 300
+release bottom
+wait 300
+stick 330 210
+press bottom
+wait 300
+release bottom
+wait 1000
+stick 269 46
+wait 100
+click bottom
+wait 600
+click top
+wait 800
+stick 64 104
+wait 100
+click bottom
+wait 300
+stick $1 $2
+wait 300
+click bottom
+wait 500
+click top
+wait 800
+stick 199 128
+wait 100
+click bottom
+wait 1500
+key 3
+wait 300
+key CAT
+wait 300
+key <Enter>
+wait 3000
+SCRIPT
+}
+
+remove_pupils() {
+  for pupil in "${pupils[@]}"; do userdel "$pupil" 2>/dev/null || true; done
+  groupdel "$class_group" 2>/dev/null || true
+}
+
+# As the pupil, with umask 022 and the class settings FILE, once the file
+# "go" is there (so that the two start at the same moment); HOME is the
+# pupil's own unless the caller's env says otherwise.
+as_pupil() {  # PUPIL SETTINGS [ENV...]
+  local pupil=$1 settings=$2
+  shift 2
+  # shellcheck disable=SC2016 # expanded by the pupil's shell
+  setpriv --reuid="$pupil" --regid="$pupil" --init-groups \
+    env -i PATH="$root/usr/bin:/usr/bin:/bin" HOME="$work/pupils/$pupil" "$@" \
+    bash -c 'umask 022; while [ ! -e "$0/go" ]; do sleep 0.01; done
+      exec crayonwhirligig --settings "$1" --script "$0/$2.script"' \
+    "$class_work" "$settings" "$pupil" 2>"$class_work/$pupil.log"
+}
+
+# Every drawing that the folder keeps (AUTOSAVE and its history) is one of
+# the pupils' boxes, and each of those is there.
+expect_every_close_kept() {  # FOLDER
+  local folder=$1 kept=() pupil found file
+  kept=("$folder/AUTOSAVE" "$folder"/.history/AUTOSAVE-????-??-??-??????)
+  [ "${#kept[@]}" -eq 2 ] || fail "$folder keeps ${#kept[@]} drawings, not the two pupils' (see $class_work)"
+  for pupil in "${pupils[@]}"; do
+    found=
+    for file in "${kept[@]}"; do cmp -s "$file" "$class_work/ref-$pupil/CAT" && found=1; done
+    [ -n "$found" ] || fail "$pupil's close is lost in $folder"
+  done
+}
+
+# What the program made is the class's: its group, group-writable, and a
+# folder set-group-id.
+expect_the_classs() {  # FOLDER
+  local wrong
+  wrong=$(find "$1" -mindepth 1 \( -not -group "$class_group" -o \( -type f -not -perm -g=rw \) \
+    -o \( -type d -not -perm -g=rwxs \) \) -printf '%M %u:%g %p\n')
+  [ -z "$wrong" ] || fail "not the class's: $wrong"
+}
+
+two_pupils_of_one_class() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null || ! command -v useradd >/dev/null; then
+    say "skipped: two pupils of one class need root, setpriv and useradd"
+    return
+  fi
+  class_group=cwclass$$
+  pupils=("cwpupa$$" "cwpupb$$")
+  trap remove_pupils EXIT
+  groupadd "$class_group"
+  class_work=$work/class
+  mkdir -p "$class_work" "$work/pupils" "$work/srv"
+  chmod 755 "$work" "$work/srv" "$work/pupils"
+  local corner=(154 174 120 150) i=0 pupil mode folder status pids
+  for pupil in "${pupils[@]}"; do
+    useradd -U -G "$class_group" -M -d "$work/pupils/$pupil" -s /bin/sh "$pupil"
+    install -d -o "$pupil" -g "$pupil" -m 700 "$work/pupils/$pupil"
+    pupil_script "${corner[i]}" "${corner[i + 1]}" >"$class_work/$pupil.script"
+    # The drawing alone, for comparing.
+    printf 'data-disk = %s\ndisk-prompts = no\n' "$class_work/ref-$pupil" >"$class_work/ref.settings"
+    "$root/usr/bin/crayonwhirligig" --settings "$class_work/ref.settings" \
+      --script "$class_work/$pupil.script" 2>/dev/null || fail "the reference run for $pupil failed"
+    i=$((i + 2))
+  done
+  cmp -s "$class_work/ref-${pupils[0]}/CAT" "$class_work/ref-${pupils[1]}/CAT" &&
+    fail "the two pupils' drawings are the same; the test could not tell them apart"
+  chmod -R a+rX "$class_work"
+
+  for mode in 2770 3770; do
+    folder=$work/srv/class-$mode
+    install -d -o root -g "$class_group" -m "$mode" "$folder"
+    printf 'data-disk = %s\ndisk-prompts = no\nprinting = no\n' "$folder" >"$class_work/$mode.settings"
+    chmod 644 "$class_work/$mode.settings"
+    # Both close at the same moment.
+    rm -f "$class_work/go"
+    pids=()
+    for pupil in "${pupils[@]}"; do
+      as_pupil "$pupil" "$class_work/$mode.settings" &
+      pids+=($!)
+    done
+    touch "$class_work/go"
+    for i in 0 1; do
+      status=0
+      wait "${pids[i]}" || status=$?
+      [ "$status" -eq 0 ] ||
+        fail "on a $mode folder ${pupils[i]}'s run ended with $status (see $class_work/${pupils[i]}.log)"
+    done
+    expect_every_close_kept "$folder"
+    [ -f "$folder/CAT" ] || fail "no CAT on the $mode folder"
+    cmp -s "$folder/CAT" "$class_work/ref-${pupils[0]}/CAT" ||
+      cmp -s "$folder/CAT" "$class_work/ref-${pupils[1]}/CAT" ||
+      fail "CAT on the $mode folder is neither pupil's"
+    # The owner of the CAT there now is the other pupil's turn to save over.
+    local owner other
+    owner=$(stat -c %U "$folder/CAT")
+    other=${pupils[0]}
+    [ "$owner" = "$other" ] && other=${pupils[1]}
+    as_pupil "$other" "$class_work/$mode.settings" || fail "$other could not save over $owner's CAT on a $mode folder"
+    cmp -s "$folder/CAT" "$class_work/ref-$other/CAT" || fail "$other's CAT did not replace $owner's on a $mode folder"
+    expect_the_classs "$folder"
+    say "ok: on a $mode folder two pupils close at once, save the same title, and nothing is lost"
+  done
+
+  # A folder of each pupil's own in the class's, from one line of the
+  # administrator's settings, with the prints kept inside it. The second
+  # pupil's session has no HOME: "~/" is the home folder of the account.
+  folder=$work/srv/class-2770
+  # shellcheck disable=SC2016 # $USER is the program's to read
+  printf 'data-disk = %s/$USER\ndisk-prompts = no\n' "$folder" >"$class_work/own.settings"
+  printf 'stick 199 128\nwait 100\nclick bottom\nwait 1500\nkey 1\nwait 1000\nkey 1\nwait 300\nkey <Enter>\nwait 4000\nkey k\nwait 2000\n' \
+    >>"$class_work/${pupils[0]}.script"
+  as_pupil "${pupils[0]}" "$class_work/own.settings" || fail "${pupils[0]}'s run on a folder of their own failed"
+  [ -f "$folder/${pupils[0]}/CAT" ] || fail "${pupils[0]}'s picture is not in $folder/${pupils[0]}"
+  [ -f "$folder/${pupils[0]}/Pictures to print/print-0001.png" ] ||
+    fail "${pupils[0]}'s print is not kept in the prints folder inside the data disk (see $class_work/${pupils[0]}.log)"
+  grep -q "prints are kept in $folder/${pupils[0]}/Pictures to print" "$class_work/${pupils[0]}.log" ||
+    fail "the run does not say where the prints are kept (see $class_work/${pupils[0]}.log)"
+  # shellcheck disable=SC2016
+  printf 'data-disk = ~/Pictures/$USER\ndisk-prompts = no\n' >"$class_work/home.settings"
+  chmod 644 "$class_work/home.settings"
+  # shellcheck disable=SC2016
+  setpriv --reuid="${pupils[1]}" --regid="${pupils[1]}" --init-groups \
+    env -i PATH="$root/usr/bin:/usr/bin:/bin" bash -c 'umask 022
+      exec crayonwhirligig --settings "$0" --script "$1"' \
+    "$class_work/home.settings" "$class_work/${pupils[1]}.script" 2>"$class_work/${pupils[1]}.log" ||
+    fail "${pupils[1]}'s run without HOME failed (see $class_work/${pupils[1]}.log)"
+  [ -f "$work/pupils/${pupils[1]}/Pictures/${pupils[1]}/CAT" ] ||
+    fail "without HOME, ~/ is not the account's home folder (see $class_work/${pupils[1]}.log)"
+  expect_the_classs "$folder"
+  say "ok: \$USER gives each pupil a folder of the class's own, prints kept inside; without HOME, the account's home"
+  remove_pupils
+  trap - EXIT
+}
+two_pupils_of_one_class
 
 # ---- Removal ----------------------------------------------------------------
 dpkg --root="$root" --log=/dev/null --purge crayonwhirligig >>dpkg.log 2>&1 ||
