@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "module/printer.hpp"
-#include "platform/catalogue.hpp"
 #include "platform/account.hpp"
+#include "platform/catalogue.hpp"
 #include "platform/outside_text.hpp"
 
 namespace fs = std::filesystem;
