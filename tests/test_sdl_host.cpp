@@ -194,11 +194,13 @@ TEST(KeyMap, TextInputGivesEachCharacterTheFontDrawsOnce) {
   } cases[] = {
       {"a", {"a"}},
       {"A b~", {"A", " ", "b", "~"}},
-      {"\xC3\xA9t\xC3\xA9", {"\x82", "t", "\x82"}},                              // été
-      {"M\xC3\xBCll \xC3\x9F", {"M", "\x81", "l", "l", " ", "\xE1"}},            // Müll ß
-      {"\xC3\x87" "a \xC3\xB1 \xC3\x89", {"\x80", "a", " ", "\xA4", " ", "\x90"}},  // Ça ñ É
-      {"\xE2\x80\x99", {"'"}},   // a phone's apostrophe
-      {"\xE2\x82\xAC", {}},      // the euro sign
+      {"\xC3\xA9t\xC3\xA9", {"\x82", "t", "\x82"}},                    // été
+      {"M\xC3\xBCll \xC3\x9F", {"M", "\x81", "l", "l", " ", "\xE1"}},  // Müll ß
+      {"\xC3\x87"
+       "a \xC3\xB1 \xC3\x89",
+       {"\x80", "a", " ", "\xA4", " ", "\x90"}},  // Ça ñ É
+      {"\xE2\x80\x99", {"'"}},                    // a phone's apostrophe
+      {"\xE2\x82\xAC", {}},                       // the euro sign
       {"\xC3\x80\xC3\xA5", {}},  // À, which the code page lacks; å, which the font does
       {"\t\x7F", {}},
       {"\xC3", {}},  // cut short
