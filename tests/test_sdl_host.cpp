@@ -201,7 +201,9 @@ TEST(KeyMap, TextInputGivesEachCharacterTheFontDrawsOnce) {
        {"\x80", "a", " ", "\xA4", " ", "\x90"}},  // Ça ñ É
       {"\xE2\x80\x99", {"'"}},                    // a phone's apostrophe
       {"\xE2\x82\xAC", {}},                       // the euro sign
-      {"\xC3\x80\xC3\xA5", {}},  // À, which the code page lacks; å, which the font does
+      {"\xC3\x80\xC3\xA5", {"\x86"}},             // À, which the code page lacks; å, which it has
+      {"n\xC3\xA3o", {"n", "\xC6", "o"}},         // não: ã where code page 850 has it
+      {"\xC3\x95", {}},                           // Õ, which the font lacks
       {"\t\x7F", {}},
       {"\xC3", {}},  // cut short
   };
