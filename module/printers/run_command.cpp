@@ -16,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -65,13 +66,35 @@ struct Launch {
 // Closes every descriptor from `from` on but the given ones (sorted): the
 // keeper lives on its own and must hold nothing of the program's open,
 // least of all the write end of another command's life pipe.
+void closeRange(int first, int last) {
+#ifdef __linux__
+  ::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
+#else
+  // The browser build runs no commands; elsewhere, one by one.
+  const long most = ::sysconf(_SC_OPEN_MAX);
+  for (long fd = first; fd <= last && fd < (most > 0 ? most : 1024); ++fd)
+    ::close(static_cast<int>(fd));
+#endif
+}
+
 void closeAllBut(int from, std::array<int, 3> kept) {
   std::sort(kept.begin(), kept.end());
   for (const int fd : kept) {
-    if (fd > from) ::close_range(static_cast<unsigned>(from), static_cast<unsigned>(fd - 1), 0);
+    if (fd > from) closeRange(from, fd - 1);
     from = std::max(from, fd + 1);
   }
-  ::close_range(static_cast<unsigned>(from), ~0u, 0);
+  closeRange(from, std::numeric_limits<int>::max());
+}
+
+// A descriptor that becomes readable when the process ends; -1 where the
+// kernel has none (then its end is looked for often).
+int endOf(pid_t process) {
+#if defined(__linux__) && defined(SYS_pidfd_open)
+  return static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
+#else
+  (void)process;
+  return -1;
+#endif
 }
 
 void reportErrno(int fd) {
@@ -140,7 +163,7 @@ void reportErrno(int fd) {
   }
   ::close(l.output);
   ::close(l.report);
-  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, command, 0));
+  const int ended = endOf(command);
   for (;;) {
     int status = 0;
     if (::waitpid(command, &status, WNOHANG) == command) endAs(status);
