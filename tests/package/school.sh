@@ -91,6 +91,18 @@ sleep 1
 geometry
 ((win_w == screen_w && win_h == screen_h)) || fail "F11 took the window out of full screen"
 say "ok: full screen, and F11 leaves it so"
+# What the window manager's own key or a taskbar sends: the window comes
+# straight back to full screen.
+wmctrl -i -r "$wid" -b remove,fullscreen
+back=
+for _ in $(seq 1 50); do
+  sleep 0.1
+  geometry
+  xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN &&
+    ((win_w == screen_w && win_h == screen_h)) && back=1 && break
+done
+[ -n "$back" ] || fail "the window manager's request took the window out of full screen for good"
+say "ok: the window manager's request to leave full screen is undone"
 c++ -std=c++20 -O1 -o close_window "$e2e/close_window.cpp" -lX11 ||
   fail "cannot build the close helper (needs libx11-dev)"
 ./close_window "$wid" || fail "could not send the window its close message"
