@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -308,19 +307,40 @@ std::string unquoted(const std::string& line, std::size_t from) {
   return text;
 }
 
+// The numbers of "at most N columns" and "at most N big letters" in a
+// comment line, in any letter case. (No std::regex: GCC 12 warns inside it
+// under the sanitizers.)
+std::vector<std::size_t> roomsIn(std::string line) {
+  for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::vector<std::size_t> rooms;
+  const std::string lead = "at most ";
+  for (std::size_t at = line.find(lead); at != std::string::npos; at = line.find(lead, at + 1)) {
+    std::size_t end = at + lead.size();
+    std::size_t n = 0;
+    bool digits = false;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])) != 0) {
+      n = n * 10 + static_cast<std::size_t>(line[end++] - '0');
+      digits = true;
+    }
+    const std::string rest = line.substr(end);
+    if (digits && (rest.starts_with(" column") || rest.starts_with(" big letter"))) {
+      rooms.push_back(n);
+    }
+  }
+  return rooms;
+}
+
 const std::vector<TemplateEntry>& templateEntries() {
   static const std::vector<TemplateEntry> entries = [] {
     std::vector<TemplateEntry> found;
     std::ifstream pot(std::filesystem::path(CW_SOURCE_DIR) / "po" / "crayonwhirligig.pot");
-    const std::regex room(R"(at most (\d+) (column|big letter))", std::regex::icase);
     TemplateEntry entry;
     std::string context;
     bool inId = false;  // msgid read, its msgstr not yet
     for (std::string line; std::getline(pot, line);) {
       if (line.starts_with("#. ")) {
         entry.comments += line.substr(3) + "\n";
-        for (std::sregex_iterator m(line.begin(), line.end(), room), end; m != end; ++m) {
-          const auto columns = static_cast<std::size_t>(std::stoi((*m)[1]));
+        for (const std::size_t columns : roomsIn(line)) {
           entry.room = entry.room ? std::min(*entry.room, columns) : columns;
         }
         // A remark may run over two comment lines.
