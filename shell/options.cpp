@@ -78,7 +78,7 @@ std::string builtInLanguages() {
   std::sort(codes.begin(), codes.end());
   std::string out;
   for (std::size_t i = 0; i < codes.size(); ++i) {
-    out += (i == 0 ? "" : i + 1 == codes.size() ? " or " : ", ") + codes[i];
+    out += (i == 0 ? "" : ", ") + codes[i];  // no "or": the sentence is translated
   }
   return out;
 }
@@ -118,11 +118,12 @@ void defineOptions(CLI::App& app, Options& o) {
        H_("read every word on the screen aloud in the child's language, and the name of a "
           "menu cell the star rests on (off by default; \"speak = yes\" turns it on)"),
        Where::Anywhere);
-  static const std::string languageHelp =
-      "the language of the screens: " + builtInLanguages() +
-      ", or en for English (default: the one the environment asks for, as LANGUAGE or LANG; "
-      "English when there is none)";
-  value("--language", o.language, "LL", languageHelp.c_str(), Where::Anywhere);
+  // TRANSLATORS: LIST stands for the list of the languages built in
+  // ("de, es, fr"), which stays as it is.
+  value("--language", o.language, "LL",
+        H_("the language of the screens: LIST, or en for English (default: the one the "
+           "environment asks for, as LANGUAGE or LANG; English when there is none)"),
+        Where::Anywhere);
   value("--printer", o.printer, "WHERE",
         H_("where prints go: auto (the default printer if the system has one, else PNG files in "
            "the data disk's prints folder), lp, lp:PRINTER, or file:DIR (numbered PNG "
@@ -671,7 +672,13 @@ std::string optionsHelp(const Translate& tr) {
       out += name + '\n';
       name.clear();
     }
-    out += wrapped(name, std::string(tr(option->get_description())));
+    std::string description(tr(option->get_description()));
+    if (option->get_lnames().front() == "language") {
+      if (const std::size_t at = description.find("LIST"); at != std::string::npos) {
+        description.replace(at, 4, builtInLanguages());
+      }
+    }
+    out += wrapped(name, description);
   }
   return out;
 }
