@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input/arrow_keys.hpp"
 #include "platform/input/button_latch.hpp"
+#include "platform/input/finger_strokes.hpp"
 #include "platform/input/frame_diff.hpp"
 #include "platform/input/keyboard_stick.hpp"
 #include "platform/input/pacing.hpp"
@@ -116,24 +118,24 @@ TEST(StickSources, TheDeviceThatMovedLastGivesTheReading) {
   StickSources s;
   const StickDevice pad = gamepadDevice(7);
   s.moved(kMouse, {10, 20});
-  EXPECT_EQ(s.reading().x, 10);
+  EXPECT_EQ(s.pixel().x, 10);
   s.moved(pad, {162, 101});  // a stick at rest trembling near the middle
-  EXPECT_EQ(s.reading().x, 10);
+  EXPECT_EQ(s.pixel().x, 10);
   s.moved(pad, {300, 100});  // pushed: the gamepad takes over
-  EXPECT_EQ(s.reading().x, 300);
+  EXPECT_EQ(s.pixel().x, 300);
   s.moved(pad, {298, 101});
-  EXPECT_EQ(s.reading().x, 298);
+  EXPECT_EQ(s.pixel().x, 298);
   s.moved(kMouse, {50, 60});
-  EXPECT_EQ(s.reading().x, 50);
+  EXPECT_EQ(s.pixel().x, 50);
   s.moved(pad, {300, 103});  // trembling where it was let go
-  EXPECT_EQ(s.reading().x, 50);
+  EXPECT_EQ(s.pixel().x, 50);
   s.moved(pad, {300, 190});
-  EXPECT_EQ(s.reading().y, 190);
+  EXPECT_EQ(s.pixel().y, 190);
   s.moved(pad, {160, 100});  // pulled out: a host centres its stick first ...
   s.unplugged(pad);
-  EXPECT_EQ(s.reading().x, 50) << "... and the mouse steers again, from where it was";
+  EXPECT_EQ(s.pixel().x, 50) << "... and the mouse steers again, from where it was";
   s.moved(gamepadDevice(8), {161, 99});  // another one plugged in, at rest
-  EXPECT_EQ(s.reading().x, 50);
+  EXPECT_EQ(s.pixel().x, 50);
 }
 
 TEST(StickSources, JoysticksTouchAndTheKeyboardStickTakeTurns) {
@@ -141,7 +143,7 @@ TEST(StickSources, JoysticksTouchAndTheKeyboardStickTakeTurns) {
   const StickDevice stick = joystickDevice(3);
   const StickDevice pad = gamepadDevice(4);
   s.moved(stick, {508, 493});  // plugged in, trembling about its centre
-  EXPECT_EQ(s.reading().x, kScreenWidth / 2);
+  EXPECT_EQ(s.pixel().x, kScreenWidth / 2);
   s.moved(stick, {0, 1000});
   EXPECT_EQ(s.reading().x, 0) << "moved: on its own 0..1000 range";
   EXPECT_EQ(s.reading().y, 1000);
@@ -154,15 +156,15 @@ TEST(StickSources, JoysticksTouchAndTheKeyboardStickTakeTurns) {
   EXPECT_TRUE(s.steering(stick));
   EXPECT_EQ(s.reading().x, 10);
   s.moved(kTouch, {33, 44});  // a finger, however little it moves
-  EXPECT_EQ(s.reading().x, 33);
+  EXPECT_EQ(s.pixel().x, 33);
   s.moved(kKeyboardStick, {34, 44});
-  EXPECT_EQ(s.reading().x, 34);
+  EXPECT_EQ(s.pixel().x, 34);
   s.moved(kKeyboardStick, {34, 44});  // an arrow held at the edge: no move
   s.moved(kMouse, {1, 2});
   s.moved(kKeyboardStick, {34, 44});
   EXPECT_TRUE(s.steering(kMouse)) << "a reading that did not change takes nothing";
   s.unplugged(stick);  // not steering: nothing changes
-  EXPECT_EQ(s.reading().x, 1);
+  EXPECT_EQ(s.pixel().x, 1);
 }
 
 // ---- pacing -----------------------------------------------------------------
@@ -321,6 +323,162 @@ TEST(TouchGestures, TheFirstFingerSteers) {
   EXPECT_TRUE(touch.steers(second));
 }
 
+// ---- a finger's strokes as the program sees them ----------------------------
+
+// The program's pointer loop over FingerStrokes, with a host's latches: a
+// pass every `everyMs` reads the stick and then both buttons, and draws as
+// the freehand tool does, joining each place read to the one before while
+// the button stays down. Events: 'd' down, 'm' moved, 'u' up.
+struct FingerEvent {
+  char what;
+  int finger;
+  std::uint32_t ms;
+  int x, y;
+};
+using Place = std::pair<int, int>;
+struct Drawn {
+  std::vector<std::vector<Place>> strokes;  // the places each stroke joined
+  int topClicks = 0;
+};
+
+Drawn drawnBy(const std::vector<FingerEvent>& events, std::uint32_t everyMs, std::uint32_t endMs) {
+  FingerStrokes fingers;
+  ButtonLatch bottom, top;
+  Place place{-1, -1};
+  Drawn drawn;
+  bool penDown = false, topWas = false;
+  const auto apply = [&](const FingerRead& read) {
+    if (read.stick) place = {read.stick->x, read.stick->y};
+    for (const TimedChange& c : read.buttons) {
+      (c.change.button == Button::Bottom ? bottom : top).set(c.change.down, c.ms);
+    }
+  };
+  std::size_t next = 0;
+  for (std::uint32_t ms = 0; ms <= endMs; ms += everyMs) {
+    for (; next < events.size() && events[next].ms <= ms; ++next) {
+      const FingerEvent& e = events[next];
+      const FingerId finger{1, e.finger};
+      const RawStick at{e.x, e.y};
+      if (e.what == 'd') fingers.fingerDown(finger, at, e.ms);
+      if (e.what == 'm') fingers.fingerMoved(finger, at, e.ms);
+      if (e.what == 'u') fingers.fingerUp(finger, at, e.ms);
+    }
+    fingers.tick(ms);
+    apply(fingers.stickRead());
+    apply(fingers.buttonRead(Button::Bottom));
+    const bool bottomDown = bottom.read(ms);
+    apply(fingers.buttonRead(Button::Top));
+    const bool topDown = top.read(ms);
+    if (topDown && !topWas) ++drawn.topClicks;
+    topWas = topDown;
+    if (bottomDown && !penDown) drawn.strokes.push_back({});
+    if (bottomDown && (drawn.strokes.back().empty() || drawn.strokes.back().back() != place)) {
+      drawn.strokes.back().push_back(place);
+    }
+    penDown = bottomDown;
+  }
+  return drawn;
+}
+
+// A straight stroke of one finger from (x, y), `step` pixels right every
+// 16 ms (a frame of touch events) for `moves` moves, lifted 8 ms after the
+// last one.
+std::vector<FingerEvent> strokeOf(int finger, std::uint32_t fromMs, int x, int y, int step,
+                                  int moves) {
+  std::vector<FingerEvent> events{{'d', finger, fromMs, x, y}};
+  for (int i = 1; i <= moves; ++i) {
+    events.push_back({'m', finger, fromMs + 16 * static_cast<std::uint32_t>(i), x + step * i, y});
+  }
+  events.push_back(
+      {'u', finger, fromMs + 16 * static_cast<std::uint32_t>(moves) + 8, x + step * moves, y});
+  return events;
+}
+
+std::vector<Place> placesOf(int x, int y, int step, int moves) {
+  std::vector<Place> places;
+  for (int i = 0; i <= moves; ++i) places.emplace_back(x + step * i, y);
+  return places;
+}
+
+TEST(FingerStrokes, AStrokeDrawsFromWhereTheFingerWentDownAtAnySpeed) {
+  struct Case {
+    const char* name;
+    int step;  // pixels a frame of touch events
+    int moves;
+    std::uint32_t everyMs;  // how often the program passes
+  };
+  const Case cases[] = {
+      {"slow, 100 px/s", 2, 20, 1},
+      {"a child's quick stroke, 1250 px/s", 20, 12, 1},
+      {"a flick lifted before a second finger could come", 40, 4, 1},
+      {"a program that passes once a frame", 20, 12, 16},
+      {"a program that passes seldom", 20, 12, 50},
+  };
+  for (const Case& c : cases) {
+    const Drawn drawn = drawnBy(strokeOf(1, 0, 10, 50, c.step, c.moves), c.everyMs, 2000);
+    ASSERT_EQ(drawn.strokes.size(), 1U) << c.name;
+    EXPECT_EQ(drawn.strokes[0], placesOf(10, 50, c.step, c.moves)) << c.name;
+    EXPECT_EQ(drawn.topClicks, 0) << c.name;
+  }
+}
+
+TEST(FingerStrokes, QuickStrokesInARowStayApartAndATwoFingerTapDrawsNothing) {
+  std::vector<FingerEvent> pair = strokeOf(1, 0, 10, 20, 30, 3);
+  for (const FingerEvent& e : strokeOf(2, 70, 10, 80, 30, 3)) pair.push_back(e);
+  const Drawn two = drawnBy(pair, 1, 1000);
+  ASSERT_EQ(two.strokes.size(), 2U);
+  EXPECT_EQ(two.strokes[0], placesOf(10, 20, 30, 3));
+  EXPECT_EQ(two.strokes[1], placesOf(10, 80, 30, 3)) << "not joined to the first";
+
+  const Drawn tapped = drawnBy({{'d', 1, 0, 100, 100},
+                                {'m', 1, 20, 110, 100},
+                                {'d', 2, 40, 140, 100},
+                                {'m', 1, 60, 115, 100},
+                                {'u', 2, 120, 140, 100},
+                                {'u', 1, 130, 115, 100}},
+                               1, 1000);
+  EXPECT_TRUE(tapped.strokes.empty());
+  EXPECT_EQ(tapped.topClicks, 1);
+}
+
+// The calibration waits for the bottom button without reading the stick.
+TEST(FingerStrokes, AScreenThatReadsOnlyTheButtonSeesATapAndThenItsPlace) {
+  FingerStrokes fingers;
+  ButtonLatch bottom;
+  const auto apply = [&](const FingerRead& read) {
+    for (const TimedChange& c : read.buttons) bottom.set(c.change.down, c.ms);
+    return read.stick;
+  };
+  fingers.fingerDown({1, 1}, {300, 190}, 1000);
+  fingers.fingerMoved({1, 1}, {301, 191}, 1016);
+  fingers.fingerUp({1, 1}, {302, 191}, 1030);
+  bool seen = false;
+  std::optional<RawStick> place;
+  for (int read = 0; read < 3 && !seen; ++read) {
+    if (const auto at = apply(fingers.buttonRead(Button::Bottom))) place = at;
+    seen = bottom.read(1031);
+  }
+  EXPECT_TRUE(seen);
+  if (const auto at = apply(fingers.stickRead())) place = at;
+  ASSERT_TRUE(place.has_value());
+  EXPECT_EQ(std::pair(place->x, place->y), std::pair(302, 191)) << "where the finger was lifted";
+
+  // A tap on a screen that reads nothing (the title) is stale by the time
+  // the next one looks, as a click of the mouse there would be.
+  FingerStrokes later;
+  ButtonLatch latch;
+  later.fingerDown({1, 2}, {10, 10}, 0);
+  later.fingerUp({1, 2}, {10, 10}, 50);
+  bool any = false;
+  for (int read = 0; read < 3; ++read) {
+    for (const TimedChange& c : later.buttonRead(Button::Bottom).buttons) {
+      latch.set(c.change.down, c.ms);
+    }
+    any = any || latch.read(2000);
+  }
+  EXPECT_FALSE(any);
+}
+
 // ---- the arrow keys ----------------------------------------------------------
 
 TEST(ArrowKeys, StepTheStarWhileTheProgramReadsKeysElseMoveTheStick) {
@@ -347,11 +505,11 @@ TEST(ArrowKeys, StepTheStarWhileTheProgramReadsKeysElseMoveTheStick) {
     EXPECT_EQ(arrows.press(Arrow::Right, 1600, stick), c.toProgram);  // the repeat
     arrows.advance(2100, stick);
     arrows.release(Arrow::Right, 2100, stick);
-    const RawStick letGo = stick.reading();
+    const RawStick letGo = stick.pixel();
     EXPECT_EQ(letGo.x > 100, c.stickMoved);
     EXPECT_EQ(letGo.y, 100);
     arrows.advance(4000, stick);  // let go: it stays
-    EXPECT_EQ(stick.reading().x, letGo.x);
+    EXPECT_EQ(stick.pixel().x, letGo.x);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/input/stick_sources.hpp"
 #include "platform/input/touch_gestures.hpp"
 #include "platform/script/script.hpp"
 #include "platform/sdl/sdl_host.hpp"
@@ -51,6 +52,17 @@ class WindowHostDevices : public ::testing::Test {
   std::string key() { return host_->pollKey(0); }
   static void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+  // One pass of the program's pointer loop: the stick, then both buttons.
+  struct Pass {
+    std::pair<int, int> at;  // the pixel the reading points at
+    bool bottom = false, top = false;
+  };
+  Pass pass() {
+    const RawStick at = input::pixelOfReading(reading());
+    const bool b = bottom();
+    return {{at.x, at.y}, b, top()};
+  }
+
   std::unique_ptr<Host> host_;
 };
 
@@ -61,10 +73,10 @@ TEST_F(WindowHostDevices, AJoystickPluggedInCalibratesPressesAndLetsGoWhenPulled
   touchForTests(FingerAction::Down, 1, 1, 0.5F, 0.5F);  // the star in the middle
   touchForTests(FingerAction::Up, 1, 1, 0.5F, 0.5F);
   pump();
-  ASSERT_TRUE(bottom());  // that tap, read down and up
-  ASSERT_FALSE(bottom());
+  ASSERT_EQ(pass().at.first, kScreenWidth / 2);
+  ASSERT_TRUE(pass().bottom);  // that tap, read down and up
+  ASSERT_FALSE(pass().bottom);
   const RawStick before = reading();
-  ASSERT_EQ(before.x, kScreenWidth / 2);
   {
     VirtualJoystick stick;
     pump();
@@ -113,20 +125,26 @@ TEST_F(WindowHostDevices, AJoystickPluggedInCalibratesPressesAndLetsGoWhenPulled
 }
 
 TEST_F(WindowHostDevices, AFingerSteersTapsAndHoldsAndTwoFingersFlip) {
-  // A tap: the star goes under the finger and the bottom button clicks.
+  const std::pair quarter(kScreenWidth / 4, kScreenHeight * 3 / 4);
+  // A tap: the star goes under the finger, and the pass after it clicks.
   touchForTests(FingerAction::Down, 1, 7, 0.25F, 0.75F);
   touchForTests(FingerAction::Up, 1, 7, 0.25F, 0.75F);
   pump();
-  EXPECT_EQ(xy(reading()), std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
-  EXPECT_TRUE(bottom());
-  EXPECT_FALSE(bottom()) << "a click, seen once";
-  EXPECT_FALSE(top());
+  Pass p = pass();
+  EXPECT_EQ(p.at, quarter);
+  EXPECT_FALSE(p.bottom) << "not before the program has the place";
+  p = pass();
+  EXPECT_EQ(p.at, quarter);
+  EXPECT_TRUE(p.bottom);
+  EXPECT_FALSE(p.top);
+  EXPECT_FALSE(pass().bottom) << "a click, seen once";
 
   // The mouse events SDL makes from a touch are not a second press.
   mouseFromTouchForTests(0, 0, true);
   pump();
-  EXPECT_EQ(xy(reading()), std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
-  EXPECT_FALSE(bottom());
+  p = pass();
+  EXPECT_EQ(p.at, quarter);
+  EXPECT_FALSE(p.bottom);
   mouseFromTouchForTests(0, 0, false);
 
   // Two fingers at once: the top button, and no pick under the first.
@@ -135,23 +153,26 @@ TEST_F(WindowHostDevices, AFingerSteersTapsAndHoldsAndTwoFingersFlip) {
   touchForTests(FingerAction::Up, 1, 9, 0.6F, 0.5F);
   touchForTests(FingerAction::Up, 1, 8, 0.5F, 0.5F);
   pump();
-  EXPECT_TRUE(top());
-  EXPECT_FALSE(top());
-  EXPECT_FALSE(bottom());
+  EXPECT_FALSE(pass().top);  // the place first
+  p = pass();
+  EXPECT_TRUE(p.top);
+  EXPECT_FALSE(p.bottom);
+  EXPECT_FALSE(pass().top);
 
   // A finger held down is the button held, and the star follows it.
   touchForTests(FingerAction::Down, 1, 10, 0.0F, 0.0F);
   pump();
-  EXPECT_EQ(xy(reading()), std::pair(0, 0));
+  EXPECT_EQ(pass().at, std::pair(0, 0));
   sleepMs(static_cast<int>(input::TouchGestures::kSecondFingerMs) + 50);
-  EXPECT_TRUE(bottom());
+  EXPECT_TRUE(pass().bottom);
   touchForTests(FingerAction::Move, 1, 10, 0.999F, 0.999F);
   pump();
-  EXPECT_EQ(xy(reading()), std::pair(kScreenWidth - 1, kScreenHeight - 1));
-  EXPECT_TRUE(bottom()) << "dragged, still held";
+  p = pass();
+  EXPECT_EQ(p.at, std::pair(kScreenWidth - 1, kScreenHeight - 1));
+  EXPECT_TRUE(p.bottom) << "dragged, still held";
   touchForTests(FingerAction::Up, 1, 10, 0.999F, 0.999F);
   pump();
-  EXPECT_FALSE(bottom());
+  EXPECT_FALSE(pass().bottom);
 }
 
 // Events can arrive between the program's stick read and its button read
@@ -162,19 +183,21 @@ TEST_F(WindowHostDevices, ATapThatArrivesAfterTheStickReadWaitsForTheNextOne) {
   touchForTests(FingerAction::Down, 1, 1, 0.25F, 0.75F);
   touchForTests(FingerAction::Up, 1, 1, 0.25F, 0.75F);
   pump();
-  ASSERT_EQ(xy(reading()), std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
-  ASSERT_TRUE(bottom());
-  ASSERT_FALSE(bottom());
+  ASSERT_EQ(pass().at, std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
+  ASSERT_TRUE(pass().bottom);
+  ASSERT_FALSE(pass().bottom);
 
-  ASSERT_EQ(xy(reading()), std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
+  reading();
   touchForTests(FingerAction::Down, 1, 2, 0.75F, 0.25F);
   touchForTests(FingerAction::Up, 1, 2, 0.75F, 0.25F);
   pump();
   EXPECT_FALSE(bottom()) << "seen before the program knows where";
   EXPECT_FALSE(top());
-  EXPECT_EQ(xy(reading()), std::pair(kScreenWidth * 3 / 4, kScreenHeight / 4));
-  EXPECT_TRUE(bottom());
-  EXPECT_FALSE(bottom()) << "one click";
+  const Pass there = pass();
+  EXPECT_EQ(there.at, std::pair(kScreenWidth * 3 / 4, kScreenHeight / 4));
+  EXPECT_FALSE(there.bottom);
+  EXPECT_TRUE(pass().bottom);
+  EXPECT_FALSE(pass().bottom) << "one click";
 }
 
 TEST_F(WindowHostDevices, ArrowsMoveTheKeyboardStickUntilTheProgramReadsKeys) {
