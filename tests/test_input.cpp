@@ -328,7 +328,9 @@ TEST(TouchGestures, TheFirstFingerSteers) {
 // The program's pointer loop over FingerStrokes, with a host's latches: a
 // pass every `everyMs` reads the stick and then both buttons, and draws as
 // the freehand tool does, joining each place read to the one before while
-// the button stays down. Events: 'd' down, 'm' moved, 'u' up.
+// the button stays down. Events: 'd' down, 'm' moved, 'u' up. They reach
+// the host in batches at one point of the pass (the program may yield to
+// the browser, or pump its events, before any of its reads).
 struct FingerEvent {
   char what;
   int finger;
@@ -341,7 +343,10 @@ struct Drawn {
   int topClicks = 0;
 };
 
-Drawn drawnBy(const std::vector<FingerEvent>& events, std::uint32_t everyMs, std::uint32_t endMs) {
+enum class Batch { BeforeStick, BeforeBottom, BeforeTop };
+
+Drawn drawnBy(const std::vector<FingerEvent>& events, std::uint32_t everyMs, std::uint32_t endMs,
+              Batch batch = Batch::BeforeStick) {
   FingerStrokes fingers;
   ButtonLatch bottom, top;
   Place place{-1, -1};
@@ -354,7 +359,8 @@ Drawn drawnBy(const std::vector<FingerEvent>& events, std::uint32_t everyMs, std
     }
   };
   std::size_t next = 0;
-  for (std::uint32_t ms = 0; ms <= endMs; ms += everyMs) {
+  const auto arrive = [&](std::uint32_t ms, Batch when) {
+    if (when != batch) return;
     for (; next < events.size() && events[next].ms <= ms; ++next) {
       const FingerEvent& e = events[next];
       const FingerId finger{1, e.finger};
@@ -363,10 +369,15 @@ Drawn drawnBy(const std::vector<FingerEvent>& events, std::uint32_t everyMs, std
       if (e.what == 'm') fingers.fingerMoved(finger, at, e.ms);
       if (e.what == 'u') fingers.fingerUp(finger, at, e.ms);
     }
+  };
+  for (std::uint32_t ms = 0; ms <= endMs; ms += everyMs) {
+    arrive(ms, Batch::BeforeStick);
     fingers.tick(ms);
     apply(fingers.stickRead());
+    arrive(ms, Batch::BeforeBottom);
     apply(fingers.buttonRead(Button::Bottom));
     const bool bottomDown = bottom.read(ms);
+    arrive(ms, Batch::BeforeTop);
     apply(fingers.buttonRead(Button::Top));
     const bool topDown = top.read(ms);
     if (topDown && !topWas) ++drawn.topClicks;
@@ -415,20 +426,25 @@ TEST(FingerStrokes, AStrokeDrawsFromWhereTheFingerWentDownAtAnySpeed) {
       {"a program that passes seldom", 20, 12, 50},
   };
   for (const Case& c : cases) {
-    const Drawn drawn = drawnBy(strokeOf(1, 0, 10, 50, c.step, c.moves), c.everyMs, 2000);
-    ASSERT_EQ(drawn.strokes.size(), 1U) << c.name;
-    EXPECT_EQ(drawn.strokes[0], placesOf(10, 50, c.step, c.moves)) << c.name;
-    EXPECT_EQ(drawn.topClicks, 0) << c.name;
+    for (const Batch batch : {Batch::BeforeStick, Batch::BeforeBottom, Batch::BeforeTop}) {
+      SCOPED_TRACE(static_cast<int>(batch));
+      const Drawn drawn = drawnBy(strokeOf(1, 0, 10, 50, c.step, c.moves), c.everyMs, 2000, batch);
+      ASSERT_EQ(drawn.strokes.size(), 1U) << c.name;
+      EXPECT_EQ(drawn.strokes[0], placesOf(10, 50, c.step, c.moves)) << c.name;
+      EXPECT_EQ(drawn.topClicks, 0) << c.name;
+    }
   }
 }
 
 TEST(FingerStrokes, QuickStrokesInARowStayApartAndATwoFingerTapDrawsNothing) {
   std::vector<FingerEvent> pair = strokeOf(1, 0, 10, 20, 30, 3);
   for (const FingerEvent& e : strokeOf(2, 70, 10, 80, 30, 3)) pair.push_back(e);
-  const Drawn two = drawnBy(pair, 1, 1000);
-  ASSERT_EQ(two.strokes.size(), 2U);
-  EXPECT_EQ(two.strokes[0], placesOf(10, 20, 30, 3));
-  EXPECT_EQ(two.strokes[1], placesOf(10, 80, 30, 3)) << "not joined to the first";
+  for (const Batch batch : {Batch::BeforeStick, Batch::BeforeBottom, Batch::BeforeTop}) {
+    const Drawn two = drawnBy(pair, 1, 1000, batch);
+    ASSERT_EQ(two.strokes.size(), 2U);
+    EXPECT_EQ(two.strokes[0], placesOf(10, 20, 30, 3));
+    EXPECT_EQ(two.strokes[1], placesOf(10, 80, 30, 3)) << "not joined to the first";
+  }
 
   const Drawn tapped = drawnBy({{'d', 1, 0, 100, 100},
                                 {'m', 1, 20, 110, 100},
@@ -462,6 +478,22 @@ TEST(FingerStrokes, AScreenThatReadsOnlyTheButtonSeesATapAndThenItsPlace) {
   if (const auto at = apply(fingers.stickRead())) place = at;
   ASSERT_TRUE(place.has_value());
   EXPECT_EQ(std::pair(place->x, place->y), std::pair(302, 191)) << "where the finger was lifted";
+
+  // The file menu reads only the top button: a two-finger tap there is seen.
+  FingerStrokes onFileMenu;
+  ButtonLatch topLatch;
+  onFileMenu.fingerDown({1, 3}, {100, 100}, 0);
+  onFileMenu.fingerDown({1, 4}, {130, 100}, 30);
+  onFileMenu.fingerUp({1, 4}, {130, 100}, 90);
+  onFileMenu.fingerUp({1, 3}, {100, 100}, 95);
+  bool topSeen = false;
+  for (int read = 0; read < 3 && !topSeen; ++read) {
+    for (const TimedChange& c : onFileMenu.buttonRead(Button::Top).buttons) {
+      topLatch.set(c.change.down, c.ms);
+    }
+    topSeen = topLatch.read(100);
+  }
+  EXPECT_TRUE(topSeen);
 
   // A tap on a screen that reads nothing (the title) is stale by the time
   // the next one looks, as a click of the mouse there would be.

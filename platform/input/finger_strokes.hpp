@@ -18,9 +18,10 @@
 // that follow a place in the queue are handed out at the next stick read
 // after it (which then leaves the stick where it was), never with the
 // place itself nor with a later one. A screen that reads only the buttons
-// (the calibration waiting for a press, a wait for a release) would stop
-// the queue at its next point: a second read of the bottom button with no
-// stick read between hands out everything at once, the last place first.
+// (the calibration waiting for a press, a wait for a release, the file
+// menu) would stop the queue at its next point: a second read of a button
+// with no stick read between hands out everything at once, the last place
+// first.
 // Pure state, no host's types; places are screen pixels, times ms.
 
 #include <cstddef>
@@ -78,7 +79,7 @@ class FingerStrokes {
   // The program reads the stick: the changes that belong to the place it
   // read last, else the next place.
   FingerRead stickRead() {
-    bottomReadsWithoutStick_ = 0;
+    readsWithoutStick_[0] = readsWithoutStick_[1] = 0;
     placeHandedOut_ = false;
     FingerRead read;
     if (!steps_.empty() && steps_.front().isStick) {
@@ -94,12 +95,14 @@ class FingerStrokes {
   // The program reads a button: the changes up to the next place, unless
   // this pass of the program has just been handed a new place (what comes
   // after it waits for the next stick read, so that the pass sees the
-  // button as it was on the way there); on a screen that reads the bottom
-  // button and not the stick, everything.
+  // button as it was on the way there). The top button is read after the
+  // bottom one, so its read hands out no change of the bottom button: the
+  // pass has read that one already. On a screen that reads a button twice
+  // without the stick, everything.
   FingerRead buttonRead(Button button) {
-    if (button == Button::Bottom && ++bottomReadsWithoutStick_ >= 2) return everything();
+    if (++readsWithoutStick_[index(button)] >= 2) return everything();
     if (placeHandedOut_) return {};
-    return {std::nullopt, leadingButtons()};
+    return {std::nullopt, leadingButtons(button == Button::Top)};
   }
 
  private:
@@ -142,9 +145,10 @@ class FingerStrokes {
     if (steps_.size() > kMostWaiting) boilDown();
   }
 
-  std::vector<TimedChange> leadingButtons() {
+  std::vector<TimedChange> leadingButtons(bool topOnly = false) {
     std::vector<TimedChange> changes;
-    while (!steps_.empty() && !steps_.front().isStick) {
+    while (!steps_.empty() && !steps_.front().isStick &&
+           (!topOnly || steps_.front().change.change.button == Button::Top)) {
       changes.push_back(handOut(steps_.front().change));
       steps_.pop_front();
     }
@@ -194,8 +198,8 @@ class FingerStrokes {
   std::deque<Step> steps_;
   std::optional<RawStick> lastStick_;  // the last place queued
   bool handedDown_[2] = {false, false};
-  int bottomReadsWithoutStick_ = 0;
-  bool placeHandedOut_ = false;  // by the last stick read
+  int readsWithoutStick_[2] = {0, 0};  // of each button
+  bool placeHandedOut_ = false;        // by the last stick read
 };
 
 }  // namespace cw::input
