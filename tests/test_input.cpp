@@ -457,6 +457,28 @@ TEST(FingerStrokes, QuickStrokesInARowStayApartAndATwoFingerTapDrawsNothing) {
   EXPECT_EQ(tapped.topClicks, 1);
 }
 
+// A two-finger tap whose first finger slid before it lifted: the top
+// button is down for one pass, not held on while the slide is played (the
+// next screen would take it for a second press).
+TEST(FingerStrokes, ATwoFingerTapIsOnePassOfTheTopButton) {
+  FingerStrokes fingers;
+  ButtonLatch top;
+  fingers.fingerDown({1, 1}, {100, 100}, 0);
+  fingers.fingerDown({1, 2}, {130, 100}, 20);
+  fingers.fingerMoved({1, 1}, {120, 100}, 40);
+  fingers.fingerUp({1, 1}, {125, 100}, 60);
+  fingers.fingerUp({1, 2}, {130, 100}, 70);
+  std::string passes;
+  for (std::uint32_t ms = 80; ms < 90; ++ms) {
+    for (const FingerRead& read : {fingers.stickRead(), fingers.buttonRead(Button::Bottom),
+                                   fingers.buttonRead(Button::Top)}) {
+      for (const TimedChange& c : read.buttons) top.set(c.change.down, c.ms);
+    }
+    passes += top.read(ms) ? 'T' : '.';
+  }
+  EXPECT_EQ(passes, "T.........");
+}
+
 // The calibration waits for the bottom button without reading the stick.
 TEST(FingerStrokes, AScreenThatReadsOnlyTheButtonSeesATapAndThenItsPlace) {
   FingerStrokes fingers;

@@ -153,11 +153,12 @@ TEST_F(WindowHostDevices, AFingerSteersTapsAndHoldsAndTwoFingersFlip) {
   touchForTests(FingerAction::Up, 1, 9, 0.6F, 0.5F);
   touchForTests(FingerAction::Up, 1, 8, 0.5F, 0.5F);
   pump();
-  EXPECT_FALSE(pass().top);  // the place first
   p = pass();
-  EXPECT_TRUE(p.top);
+  EXPECT_TRUE(p.top) << "at once: it acts at no place";
   EXPECT_FALSE(p.bottom);
-  EXPECT_FALSE(pass().top);
+  p = pass();
+  EXPECT_FALSE(p.top);
+  EXPECT_FALSE(p.bottom);
 
   // A finger held down is the button held, and the star follows it.
   touchForTests(FingerAction::Down, 1, 10, 0.0F, 0.0F);

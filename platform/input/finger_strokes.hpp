@@ -21,7 +21,8 @@
 // (the calibration waiting for a press, a wait for a release, the file
 // menu) would stop the queue at its next point: a second read of a button
 // with no stick read between hands out everything at once, the last place
-// first.
+// first. The top button acts at no place, and its changes never wait for
+// one.
 // Pure state, no host's types; places are screen pixels, times ms.
 
 #include <cstddef>
@@ -86,23 +87,28 @@ class FingerStrokes {
       read.stick = steps_.front().at;
       steps_.pop_front();
       placeHandedOut_ = true;
-      return read;
+    } else {
+      read.buttons = leadingButtons();
     }
-    read.buttons = leadingButtons();
+    handOutTop(read.buttons);
     return read;
   }
 
-  // The program reads a button: the changes up to the next place, unless
-  // this pass of the program has just been handed a new place (what comes
-  // after it waits for the next stick read, so that the pass sees the
-  // button as it was on the way there). The top button is read after the
-  // bottom one, so its read hands out no change of the bottom button: the
-  // pass has read that one already. On a screen that reads a button twice
-  // without the stick, everything.
+  // The program reads a button. The bottom button's changes up to the next
+  // place, unless this pass of the program has just been handed a new
+  // place (what comes after it waits for the next stick read, so that the
+  // pass sees the button as it was on the way there). The top button is
+  // read after the bottom one, so its read hands out no change of the
+  // bottom button: the pass has read that one already. The top button acts
+  // at no place: its changes go at any read, never behind a place (a
+  // release held back would be a second press on the next screen). On a
+  // screen that reads a button twice without the stick, everything.
   FingerRead buttonRead(Button button) {
     if (++readsWithoutStick_[index(button)] >= 2) return everything();
-    if (placeHandedOut_) return {};
-    return {std::nullopt, leadingButtons(button == Button::Top)};
+    FingerRead read;
+    if (button == Button::Bottom && !placeHandedOut_) read.buttons = leadingButtons();
+    handOutTop(read.buttons);
+    return read;
   }
 
  private:
@@ -141,14 +147,23 @@ class FingerStrokes {
   }
 
   void queueButton(TimedChange change) {
+    if (change.change.button == Button::Top) {
+      if (top_.size() >= kMostWaiting) top_.erase(top_.begin(), top_.begin() + 2);  // a whole click
+      top_.push_back(change);
+      return;
+    }
     steps_.push_back({false, {}, change});
     if (steps_.size() > kMostWaiting) boilDown();
   }
 
-  std::vector<TimedChange> leadingButtons(bool topOnly = false) {
+  void handOutTop(std::vector<TimedChange>& into) {
+    into.insert(into.end(), top_.begin(), top_.end());
+    top_.clear();
+  }
+
+  std::vector<TimedChange> leadingButtons() {
     std::vector<TimedChange> changes;
-    while (!steps_.empty() && !steps_.front().isStick &&
-           (!topOnly || steps_.front().change.change.button == Button::Top)) {
+    while (!steps_.empty() && !steps_.front().isStick) {
       changes.push_back(handOut(steps_.front().change));
       steps_.pop_front();
     }
@@ -165,28 +180,25 @@ class FingerStrokes {
       }
     }
     steps_.clear();
+    handOutTop(read.buttons);
     return read;
   }
 
-  // The queue as its last place and the buttons' last levels.
+  // The queue as its last place and the bottom button's last level.
   void boilDown() {
     std::optional<RawStick> at;
-    std::optional<TimedChange> last[2];
+    std::optional<TimedChange> last;
     for (const Step& step : steps_) {
       if (step.isStick) at = step.at;
-      if (!step.isStick) last[index(step.change.change.button)] = step.change;
+      if (!step.isStick) last = step.change;
     }
     steps_.clear();
     if (at) steps_.push_back({true, *at, {}});
-    for (const auto& change : last) {
-      if (change && change->change.down != handedDown_[index(change->change.button)]) {
-        steps_.push_back({false, {}, *change});
-      }
-    }
+    if (last && last->change.down != bottomHandedDown_) steps_.push_back({false, {}, *last});
   }
 
   TimedChange handOut(const TimedChange& change) {
-    handedDown_[index(change.change.button)] = change.change.down;
+    bottomHandedDown_ = change.change.down;
     return change;
   }
 
@@ -194,10 +206,11 @@ class FingerStrokes {
   static bool same(RawStick a, RawStick b) { return a.x == b.x && a.y == b.y; }
 
   TouchGestures gestures_;
-  std::vector<RawStick> path_;  // travelled while undecided
-  std::deque<Step> steps_;
+  std::vector<RawStick> path_;         // travelled while undecided
+  std::deque<Step> steps_;             // places and the bottom button's changes
+  std::vector<TimedChange> top_;       // the top button's changes
   std::optional<RawStick> lastStick_;  // the last place queued
-  bool handedDown_[2] = {false, false};
+  bool bottomHandedDown_ = false;
   int readsWithoutStick_[2] = {0, 0};  // of each button
   bool placeHandedOut_ = false;        // by the last stick read
 };
