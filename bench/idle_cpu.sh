@@ -43,7 +43,7 @@ mkdir -p ref shots data ref-data
 {
   calibration_steps
   echo quit
-} >ref.script
+} | pixel_sticks >ref.script
 "$program" --script ref.script --data-disk ref-data >ref.log 2>&1 ||
   fail "the script host could not run the calibration (see $work/ref.log)"
 

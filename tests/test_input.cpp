@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input/arrow_keys.hpp"
 #include "platform/input/button_latch.hpp"
 #include "platform/input/digital_stick.hpp"
+#include "platform/input/finger_strokes.hpp"
 #include "platform/input/frame_diff.hpp"
 #include "platform/input/keyboard_stick.hpp"
 #include "platform/input/pacing.hpp"
@@ -118,24 +120,24 @@ TEST(StickSources, TheDeviceThatMovedLastGivesTheReading) {
   StickSources s;
   const StickDevice pad = gamepadDevice(7);
   s.moved(kMouse, {10, 20});
-  EXPECT_EQ(s.reading().x, 10);
+  EXPECT_EQ(s.pixel().x, 10);
   s.moved(pad, {162, 101});  // a stick at rest trembling near the middle
-  EXPECT_EQ(s.reading().x, 10);
+  EXPECT_EQ(s.pixel().x, 10);
   s.moved(pad, {300, 100});  // pushed: the gamepad takes over
-  EXPECT_EQ(s.reading().x, 300);
+  EXPECT_EQ(s.pixel().x, 300);
   s.moved(pad, {298, 101});
-  EXPECT_EQ(s.reading().x, 298);
+  EXPECT_EQ(s.pixel().x, 298);
   s.moved(kMouse, {50, 60});
-  EXPECT_EQ(s.reading().x, 50);
+  EXPECT_EQ(s.pixel().x, 50);
   s.moved(pad, {300, 103});  // trembling where it was let go
-  EXPECT_EQ(s.reading().x, 50);
+  EXPECT_EQ(s.pixel().x, 50);
   s.moved(pad, {300, 190});
-  EXPECT_EQ(s.reading().y, 190);
+  EXPECT_EQ(s.pixel().y, 190);
   s.moved(pad, {160, 100});  // pulled out: a host centres its stick first ...
   s.unplugged(pad);
-  EXPECT_EQ(s.reading().x, 50) << "... and the mouse steers again, from where it was";
+  EXPECT_EQ(s.pixel().x, 50) << "... and the mouse steers again, from where it was";
   s.moved(gamepadDevice(8), {161, 99});  // another one plugged in, at rest
-  EXPECT_EQ(s.reading().x, 50);
+  EXPECT_EQ(s.pixel().x, 50);
 }
 
 TEST(StickSources, JoysticksTouchAndTheKeyboardStickTakeTurns) {
@@ -143,7 +145,7 @@ TEST(StickSources, JoysticksTouchAndTheKeyboardStickTakeTurns) {
   const StickDevice stick = joystickDevice(3);
   const StickDevice pad = gamepadDevice(4);
   s.moved(stick, {508, 493});  // plugged in, trembling about its centre
-  EXPECT_EQ(s.reading().x, kScreenWidth / 2);
+  EXPECT_EQ(s.pixel().x, kScreenWidth / 2);
   s.moved(stick, {0, 1000});
   EXPECT_EQ(s.reading().x, 0) << "moved: on its own 0..1000 range";
   EXPECT_EQ(s.reading().y, 1000);
@@ -156,15 +158,15 @@ TEST(StickSources, JoysticksTouchAndTheKeyboardStickTakeTurns) {
   EXPECT_TRUE(s.steering(stick));
   EXPECT_EQ(s.reading().x, 10);
   s.moved(kTouch, {33, 44});  // a finger, however little it moves
-  EXPECT_EQ(s.reading().x, 33);
+  EXPECT_EQ(s.pixel().x, 33);
   s.moved(kKeyboardStick, {34, 44});
-  EXPECT_EQ(s.reading().x, 34);
+  EXPECT_EQ(s.pixel().x, 34);
   s.moved(kKeyboardStick, {34, 44});  // an arrow held at the edge: no move
   s.moved(kMouse, {1, 2});
   s.moved(kKeyboardStick, {34, 44});
   EXPECT_TRUE(s.steering(kMouse)) << "a reading that did not change takes nothing";
   s.unplugged(stick);  // not steering: nothing changes
-  EXPECT_EQ(s.reading().x, 1);
+  EXPECT_EQ(s.pixel().x, 1);
 }
 
 // ---- pacing -----------------------------------------------------------------
@@ -310,7 +312,7 @@ TEST(DigitalStick, TakesOverWhereTheStarIsAndHoldsWhileAnyPartHolds) {
   StickSources sources;
   DigitalStick pad(digitalDevice(5));
   sources.moved(kMouse, {100, 50});
-  const auto at = [&] { return std::pair(sources.reading().x, sources.reading().y); };
+  const auto at = [&] { return std::pair(sources.pixel().x, sources.pixel().y); };
 
   // The hat and the axes both hold right: letting one go keeps it moving.
   pad.set(DigitalStick::Part::Hat, {.right = true}, 0, sources);
@@ -332,9 +334,9 @@ TEST(DigitalStick, TakesOverWhereTheStarIsAndHoldsWhileAnyPartHolds) {
   EXPECT_EQ(at(), std::pair(10, 190));
   pad.advance(2600, sources);
   EXPECT_TRUE(sources.steering(digitalDevice(5)));
-  EXPECT_LT(sources.reading().x, 10);
-  EXPECT_GE(sources.reading().x, 5);
-  EXPECT_LT(sources.reading().y, 190);
+  EXPECT_LT(sources.pixel().x, 10);
+  EXPECT_GE(sources.pixel().x, 5);
+  EXPECT_LT(sources.pixel().y, 190);
   pad.set(DigitalStick::Part::Pad, {}, 2600, sources);
   sources.moved(kMouse, {200, 20});
   pad.advance(5000, sources);
@@ -437,6 +439,216 @@ TEST(TouchGestures, OnlyTheSteeringFingerLiftingEndsTheStroke) {
   }
 }
 
+// ---- a finger's strokes as the program sees them ----------------------------
+
+// The program's pointer loop over FingerStrokes, with a host's latches: a
+// pass every `everyMs` reads the stick and then both buttons, and draws as
+// the freehand tool does, joining each place read to the one before while
+// the button stays down. Events: 'd' down, 'm' moved, 'u' up. They reach
+// the host in batches at one point of the pass (the program may yield to
+// the browser, or pump its events, before any of its reads).
+struct FingerEvent {
+  char what;
+  int finger;
+  std::uint32_t ms;
+  int x, y;
+};
+using Place = std::pair<int, int>;
+struct Drawn {
+  std::vector<std::vector<Place>> strokes;  // the places each stroke joined
+  int topClicks = 0;
+};
+
+enum class Batch { BeforeStick, BeforeBottom, BeforeTop };
+
+Drawn drawnBy(const std::vector<FingerEvent>& events, std::uint32_t everyMs, std::uint32_t endMs,
+              Batch batch = Batch::BeforeStick) {
+  FingerStrokes fingers;
+  ButtonLatch bottom, top;
+  Place place{-1, -1};
+  Drawn drawn;
+  bool penDown = false, topWas = false;
+  const auto apply = [&](const FingerRead& read) {
+    if (read.stick) place = {read.stick->x, read.stick->y};
+    for (const TimedChange& c : read.buttons) {
+      (c.change.button == Button::Bottom ? bottom : top).set(c.change.down, c.ms);
+    }
+  };
+  std::size_t next = 0;
+  const auto arrive = [&](std::uint32_t ms, Batch when) {
+    if (when != batch) return;
+    for (; next < events.size() && events[next].ms <= ms; ++next) {
+      const FingerEvent& e = events[next];
+      const FingerId finger{1, e.finger};
+      const RawStick at{e.x, e.y};
+      if (e.what == 'd') fingers.fingerDown(finger, at, e.ms);
+      if (e.what == 'm') fingers.fingerMoved(finger, at, e.ms);
+      if (e.what == 'u') fingers.fingerUp(finger, at, e.ms);
+    }
+  };
+  for (std::uint32_t ms = 0; ms <= endMs; ms += everyMs) {
+    arrive(ms, Batch::BeforeStick);
+    fingers.tick(ms);
+    apply(fingers.stickRead());
+    arrive(ms, Batch::BeforeBottom);
+    apply(fingers.buttonRead(Button::Bottom));
+    const bool bottomDown = bottom.read(ms);
+    arrive(ms, Batch::BeforeTop);
+    apply(fingers.buttonRead(Button::Top));
+    const bool topDown = top.read(ms);
+    if (topDown && !topWas) ++drawn.topClicks;
+    topWas = topDown;
+    if (bottomDown && !penDown) drawn.strokes.push_back({});
+    if (bottomDown && (drawn.strokes.back().empty() || drawn.strokes.back().back() != place)) {
+      drawn.strokes.back().push_back(place);
+    }
+    penDown = bottomDown;
+  }
+  return drawn;
+}
+
+// A straight stroke of one finger from (x, y), `step` pixels right every
+// 16 ms (a frame of touch events) for `moves` moves, lifted 8 ms after the
+// last one.
+std::vector<FingerEvent> strokeOf(int finger, std::uint32_t fromMs, int x, int y, int step,
+                                  int moves) {
+  std::vector<FingerEvent> events{{'d', finger, fromMs, x, y}};
+  for (int i = 1; i <= moves; ++i) {
+    events.push_back({'m', finger, fromMs + 16 * static_cast<std::uint32_t>(i), x + step * i, y});
+  }
+  events.push_back(
+      {'u', finger, fromMs + 16 * static_cast<std::uint32_t>(moves) + 8, x + step * moves, y});
+  return events;
+}
+
+std::vector<Place> placesOf(int x, int y, int step, int moves) {
+  std::vector<Place> places;
+  for (int i = 0; i <= moves; ++i) places.emplace_back(x + step * i, y);
+  return places;
+}
+
+TEST(FingerStrokes, AStrokeDrawsFromWhereTheFingerWentDownAtAnySpeed) {
+  struct Case {
+    const char* name;
+    int step;  // pixels a frame of touch events
+    int moves;
+    std::uint32_t everyMs;  // how often the program passes
+  };
+  const Case cases[] = {
+      {"slow, 100 px/s", 2, 20, 1},
+      {"a child's quick stroke, 1250 px/s", 20, 12, 1},
+      {"a flick lifted before a second finger could come", 40, 4, 1},
+      {"a program that passes once a frame", 20, 12, 16},
+      {"a program that passes seldom", 20, 12, 50},
+  };
+  for (const Case& c : cases) {
+    for (const Batch batch : {Batch::BeforeStick, Batch::BeforeBottom, Batch::BeforeTop}) {
+      SCOPED_TRACE(static_cast<int>(batch));
+      const Drawn drawn = drawnBy(strokeOf(1, 0, 10, 50, c.step, c.moves), c.everyMs, 2000, batch);
+      ASSERT_EQ(drawn.strokes.size(), 1U) << c.name;
+      EXPECT_EQ(drawn.strokes[0], placesOf(10, 50, c.step, c.moves)) << c.name;
+      EXPECT_EQ(drawn.topClicks, 0) << c.name;
+    }
+  }
+}
+
+TEST(FingerStrokes, QuickStrokesInARowStayApartAndATwoFingerTapDrawsNothing) {
+  std::vector<FingerEvent> pair = strokeOf(1, 0, 10, 20, 30, 3);
+  for (const FingerEvent& e : strokeOf(2, 70, 10, 80, 30, 3)) pair.push_back(e);
+  for (const Batch batch : {Batch::BeforeStick, Batch::BeforeBottom, Batch::BeforeTop}) {
+    const Drawn two = drawnBy(pair, 1, 1000, batch);
+    ASSERT_EQ(two.strokes.size(), 2U);
+    EXPECT_EQ(two.strokes[0], placesOf(10, 20, 30, 3));
+    EXPECT_EQ(two.strokes[1], placesOf(10, 80, 30, 3)) << "not joined to the first";
+  }
+
+  const Drawn tapped = drawnBy({{'d', 1, 0, 100, 100},
+                                {'m', 1, 20, 110, 100},
+                                {'d', 2, 40, 140, 100},
+                                {'m', 1, 60, 115, 100},
+                                {'u', 2, 120, 140, 100},
+                                {'u', 1, 130, 115, 100}},
+                               1, 1000);
+  EXPECT_TRUE(tapped.strokes.empty());
+  EXPECT_EQ(tapped.topClicks, 1);
+}
+
+// A two-finger tap whose first finger slid before it lifted: the top
+// button is down for one pass, not held on while the slide is played (the
+// next screen would take it for a second press).
+TEST(FingerStrokes, ATwoFingerTapIsOnePassOfTheTopButton) {
+  FingerStrokes fingers;
+  ButtonLatch top;
+  fingers.fingerDown({1, 1}, {100, 100}, 0);
+  fingers.fingerDown({1, 2}, {130, 100}, 20);
+  fingers.fingerMoved({1, 1}, {120, 100}, 40);
+  fingers.fingerUp({1, 1}, {125, 100}, 60);
+  fingers.fingerUp({1, 2}, {130, 100}, 70);
+  std::string passes;
+  for (std::uint32_t ms = 80; ms < 90; ++ms) {
+    for (const FingerRead& read : {fingers.stickRead(), fingers.buttonRead(Button::Bottom),
+                                   fingers.buttonRead(Button::Top)}) {
+      for (const TimedChange& c : read.buttons) top.set(c.change.down, c.ms);
+    }
+    passes += top.read(ms) ? 'T' : '.';
+  }
+  EXPECT_EQ(passes, "T.........");
+}
+
+// The calibration waits for the bottom button without reading the stick.
+TEST(FingerStrokes, AScreenThatReadsOnlyTheButtonSeesATapAndThenItsPlace) {
+  FingerStrokes fingers;
+  ButtonLatch bottom;
+  const auto apply = [&](const FingerRead& read) {
+    for (const TimedChange& c : read.buttons) bottom.set(c.change.down, c.ms);
+    return read.stick;
+  };
+  fingers.fingerDown({1, 1}, {300, 190}, 1000);
+  fingers.fingerMoved({1, 1}, {301, 191}, 1016);
+  fingers.fingerUp({1, 1}, {302, 191}, 1030);
+  bool seen = false;
+  std::optional<RawStick> place;
+  for (int read = 0; read < 3 && !seen; ++read) {
+    if (const auto at = apply(fingers.buttonRead(Button::Bottom))) place = at;
+    seen = bottom.read(1031);
+  }
+  EXPECT_TRUE(seen);
+  if (const auto at = apply(fingers.stickRead())) place = at;
+  ASSERT_TRUE(place.has_value());
+  EXPECT_EQ(std::pair(place->x, place->y), std::pair(302, 191)) << "where the finger was lifted";
+
+  // The file menu reads only the top button: a two-finger tap there is seen.
+  FingerStrokes onFileMenu;
+  ButtonLatch topLatch;
+  onFileMenu.fingerDown({1, 3}, {100, 100}, 0);
+  onFileMenu.fingerDown({1, 4}, {130, 100}, 30);
+  onFileMenu.fingerUp({1, 4}, {130, 100}, 90);
+  onFileMenu.fingerUp({1, 3}, {100, 100}, 95);
+  bool topSeen = false;
+  for (int read = 0; read < 3 && !topSeen; ++read) {
+    for (const TimedChange& c : onFileMenu.buttonRead(Button::Top).buttons) {
+      topLatch.set(c.change.down, c.ms);
+    }
+    topSeen = topLatch.read(100);
+  }
+  EXPECT_TRUE(topSeen);
+
+  // A tap on a screen that reads nothing (the title) is stale by the time
+  // the next one looks, as a click of the mouse there would be.
+  FingerStrokes later;
+  ButtonLatch latch;
+  later.fingerDown({1, 2}, {10, 10}, 0);
+  later.fingerUp({1, 2}, {10, 10}, 50);
+  bool any = false;
+  for (int read = 0; read < 3; ++read) {
+    for (const TimedChange& c : later.buttonRead(Button::Bottom).buttons) {
+      latch.set(c.change.down, c.ms);
+    }
+    any = any || latch.read(2000);
+  }
+  EXPECT_FALSE(any);
+}
+
 // ---- the arrow keys ----------------------------------------------------------
 
 TEST(ArrowKeys, StepTheStarWhileTheProgramReadsKeysElseMoveTheStick) {
@@ -463,11 +675,11 @@ TEST(ArrowKeys, StepTheStarWhileTheProgramReadsKeysElseMoveTheStick) {
     EXPECT_EQ(arrows.press(Arrow::Right, 1600, stick), c.toProgram);  // the repeat
     arrows.advance(2100, stick);
     arrows.release(Arrow::Right, 2100, stick);
-    const RawStick letGo = stick.reading();
+    const RawStick letGo = stick.pixel();
     EXPECT_EQ(letGo.x > 100, c.stickMoved);
     EXPECT_EQ(letGo.y, 100);
     arrows.advance(4000, stick);  // let go: it stays
-    EXPECT_EQ(stick.reading().x, letGo.x);
+    EXPECT_EQ(stick.pixel().x, letGo.x);
   }
 }
 
@@ -480,16 +692,16 @@ TEST(ArrowKeys, HeldArrowsGoOnFromWhereTheMouseLeftTheStar) {
   ArrowKeys arrows;
   arrows.press(Arrow::Right, 0, stick);
   arrows.release(Arrow::Right, 1000, stick);
-  EXPECT_EQ(stick.reading().x, kScreenWidth / 2 + tap);
+  EXPECT_EQ(stick.pixel().x, kScreenWidth / 2 + tap);
   arrows.press(Arrow::Down, 2000, stick);  // the arrows steer still: from their own place
   arrows.release(Arrow::Down, 3000, stick);
-  EXPECT_EQ(stick.reading().x, kScreenWidth / 2 + tap);
-  EXPECT_EQ(stick.reading().y, kScreenHeight / 2 + tap);
+  EXPECT_EQ(stick.pixel().x, kScreenWidth / 2 + tap);
+  EXPECT_EQ(stick.pixel().y, kScreenHeight / 2 + tap);
   stick.moved(kMouse, {20, 30});
   arrows.press(Arrow::Right, 4000, stick);
   arrows.release(Arrow::Right, 5000, stick);
-  EXPECT_EQ(stick.reading().x, 20 + tap);
-  EXPECT_EQ(stick.reading().y, 30);
+  EXPECT_EQ(stick.pixel().x, 20 + tap);
+  EXPECT_EQ(stick.pixel().y, 30);
 }
 
 TEST(ArrowKeys, APollLongAgoIsNoLongerReadingKeys) {

@@ -7,6 +7,7 @@
 
 #include "platform/blocks.hpp"
 #include "platform/graphics.hpp"
+#include "platform/input/stick_sources.hpp"
 #include "shell/pointer.hpp"
 #include "shell/program.hpp"
 #include "tests/shell_fixture.hpp"
@@ -101,6 +102,30 @@ TEST_F(PointerTest, StickReadingIsScaledInSinglePrecisionThenClamped) {
     pollAt(500, r.raw);
     EXPECT_EQ(p.pointerY, r.expected) << r.low << ".." << r.high << " at " << r.raw;
   }
+}
+
+// The mouse, a finger, a gamepad or the keyboard stick, pointed at the two
+// corners for the calibration: the star's hot spot is then on the very
+// pixel pointed at, everywhere on the screen.
+TEST_F(PointerTest, APointedPixelPutsTheHotSpotOnItOnceCalibratedAtTheCorners) {
+  using input::readingOfPixel;
+  const RawStick upperLeft = readingOfPixel(RawStick{0, 0});
+  const RawStick lowerRight = readingOfPixel(RawStick{kScreenWidth - 1, kScreenHeight - 1});
+  calibrate(upperLeft.x, upperLeft.y, lowerRight.x, lowerRight.y);
+  std::vector<std::string> off;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const RawStick r = readingOfPixel(RawStick{x, y});
+      pollAt(r.x, r.y);
+      if (p.pointerX + 6 != x || p.pointerY + 6 != y) {
+        off.push_back(std::to_string(x) + "," + std::to_string(y) + " gives " +
+                      std::to_string(p.pointerX + 6) + "," + std::to_string(p.pointerY + 6));
+      }
+    }
+  }
+  EXPECT_TRUE(off.empty()) << off.size() << " pixels off, first "
+                           << (off.empty() ? "" : off.front());
+  EXPECT_EQ(input::pixelOfReading(readingOfPixel(RawStick{20, 20})).x, 20) << "and back";
 }
 
 TEST_F(PointerTest, StarNearAnEdgeShowsOnlyItsHotSpot) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/input/keyboard_stick.hpp"
+#include "platform/input/stick_sources.hpp"
 #include "platform/input/touch_gestures.hpp"
 #include "platform/script/script.hpp"
 #include "platform/sdl/sdl_host.hpp"
@@ -59,7 +60,19 @@ class WindowHostDevices : public ::testing::Test {
     clockMs_ = ms;
     return host_->readJoystick(ms * 1'000'000);
   }
+  // The screen pixel that reading points at (the mouse's, a d-pad's).
+  RawStick pixelAt(std::int64_t ms) { return input::pixelOfReading(readingAt(ms)); }
   std::int64_t clockMs_ = 0;
+  // One pass of the program's pointer loop: the stick, then both buttons.
+  struct Pass {
+    std::pair<int, int> at;  // the pixel the reading points at
+    bool bottom = false, top = false;
+  };
+  Pass pass() {
+    const RawStick at = input::pixelOfReading(reading());
+    const bool b = bottom();
+    return {{at.x, at.y}, b, top()};
+  }
 
   std::unique_ptr<Host> host_;
 };
@@ -71,10 +84,10 @@ TEST_F(WindowHostDevices, AJoystickPluggedInCalibratesPressesAndLetsGoWhenPulled
   touchForTests(FingerAction::Down, 1, 1, 0.5F, 0.5F);  // the star in the middle
   touchForTests(FingerAction::Up, 1, 1, 0.5F, 0.5F);
   pump();
-  ASSERT_TRUE(bottom());  // that tap, read down and up
-  ASSERT_FALSE(bottom());
+  ASSERT_EQ(pass().at.first, kScreenWidth / 2);
+  ASSERT_TRUE(pass().bottom);  // that tap, read down and up
+  ASSERT_FALSE(pass().bottom);
   const RawStick before = reading();
-  ASSERT_EQ(before.x, kScreenWidth / 2);
   {
     VirtualJoystick stick;
     pump();
@@ -123,20 +136,26 @@ TEST_F(WindowHostDevices, AJoystickPluggedInCalibratesPressesAndLetsGoWhenPulled
 }
 
 TEST_F(WindowHostDevices, AFingerSteersTapsAndHoldsAndTwoFingersFlip) {
-  // A tap: the star goes under the finger and the bottom button clicks.
+  const std::pair quarter(kScreenWidth / 4, kScreenHeight * 3 / 4);
+  // A tap: the star goes under the finger, and the pass after it clicks.
   touchForTests(FingerAction::Down, 1, 7, 0.25F, 0.75F);
   touchForTests(FingerAction::Up, 1, 7, 0.25F, 0.75F);
   pump();
-  EXPECT_EQ(xy(reading()), std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
-  EXPECT_TRUE(bottom());
-  EXPECT_FALSE(bottom()) << "a click, seen once";
-  EXPECT_FALSE(top());
+  Pass p = pass();
+  EXPECT_EQ(p.at, quarter);
+  EXPECT_FALSE(p.bottom) << "not before the program has the place";
+  p = pass();
+  EXPECT_EQ(p.at, quarter);
+  EXPECT_TRUE(p.bottom);
+  EXPECT_FALSE(p.top);
+  EXPECT_FALSE(pass().bottom) << "a click, seen once";
 
   // The mouse events SDL makes from a touch are not a second press.
   mouseFromTouchForTests(0, 0, true);
   pump();
-  EXPECT_EQ(xy(reading()), std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
-  EXPECT_FALSE(bottom());
+  p = pass();
+  EXPECT_EQ(p.at, quarter);
+  EXPECT_FALSE(p.bottom);
   mouseFromTouchForTests(0, 0, false);
 
   // Two fingers at once: the top button, and no pick under the first.
@@ -145,23 +164,27 @@ TEST_F(WindowHostDevices, AFingerSteersTapsAndHoldsAndTwoFingersFlip) {
   touchForTests(FingerAction::Up, 1, 9, 0.6F, 0.5F);
   touchForTests(FingerAction::Up, 1, 8, 0.5F, 0.5F);
   pump();
-  EXPECT_TRUE(top());
-  EXPECT_FALSE(top());
-  EXPECT_FALSE(bottom());
+  p = pass();
+  EXPECT_TRUE(p.top) << "at once: it acts at no place";
+  EXPECT_FALSE(p.bottom);
+  p = pass();
+  EXPECT_FALSE(p.top);
+  EXPECT_FALSE(p.bottom);
 
   // A finger held down is the button held, and the star follows it.
   touchForTests(FingerAction::Down, 1, 10, 0.0F, 0.0F);
   pump();
-  EXPECT_EQ(xy(reading()), std::pair(0, 0));
+  EXPECT_EQ(pass().at, std::pair(0, 0));
   sleepMs(static_cast<int>(input::TouchGestures::kSecondFingerMs) + 50);
-  EXPECT_TRUE(bottom());
+  EXPECT_TRUE(pass().bottom);
   touchForTests(FingerAction::Move, 1, 10, 0.999F, 0.999F);
   pump();
-  EXPECT_EQ(xy(reading()), std::pair(kScreenWidth - 1, kScreenHeight - 1));
-  EXPECT_TRUE(bottom()) << "dragged, still held";
+  p = pass();
+  EXPECT_EQ(p.at, std::pair(kScreenWidth - 1, kScreenHeight - 1));
+  EXPECT_TRUE(p.bottom) << "dragged, still held";
   touchForTests(FingerAction::Up, 1, 10, 0.999F, 0.999F);
   pump();
-  EXPECT_FALSE(bottom());
+  EXPECT_FALSE(pass().bottom);
 }
 
 // Events can arrive between the program's stick read and its button read
@@ -172,19 +195,21 @@ TEST_F(WindowHostDevices, ATapThatArrivesAfterTheStickReadWaitsForTheNextOne) {
   touchForTests(FingerAction::Down, 1, 1, 0.25F, 0.75F);
   touchForTests(FingerAction::Up, 1, 1, 0.25F, 0.75F);
   pump();
-  ASSERT_EQ(xy(reading()), std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
-  ASSERT_TRUE(bottom());
-  ASSERT_FALSE(bottom());
+  ASSERT_EQ(pass().at, std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
+  ASSERT_TRUE(pass().bottom);
+  ASSERT_FALSE(pass().bottom);
 
-  ASSERT_EQ(xy(reading()), std::pair(kScreenWidth / 4, kScreenHeight * 3 / 4));
+  reading();
   touchForTests(FingerAction::Down, 1, 2, 0.75F, 0.25F);
   touchForTests(FingerAction::Up, 1, 2, 0.75F, 0.25F);
   pump();
   EXPECT_FALSE(bottom()) << "seen before the program knows where";
   EXPECT_FALSE(top());
-  EXPECT_EQ(xy(reading()), std::pair(kScreenWidth * 3 / 4, kScreenHeight / 4));
-  EXPECT_TRUE(bottom());
-  EXPECT_FALSE(bottom()) << "one click";
+  const Pass there = pass();
+  EXPECT_EQ(there.at, std::pair(kScreenWidth * 3 / 4, kScreenHeight / 4));
+  EXPECT_FALSE(there.bottom);
+  EXPECT_TRUE(pass().bottom);
+  EXPECT_FALSE(pass().bottom) << "one click";
 }
 
 TEST_F(WindowHostDevices, ArrowsMoveTheKeyboardStickUntilTheProgramReadsKeys) {
@@ -252,24 +277,24 @@ TEST_F(WindowHostDevices, DpadsHatsAndDigitalSticksSteerSlowlyThenFasterAndTapOn
     };
     // Held up and left, it reaches the corner and stays there.
     hold(-1, -1);
-    EXPECT_EQ(xy(readingAt(clockMs_ + 5000)), std::pair(0, 0));
+    EXPECT_EQ(xy(pixelAt(clockMs_ + 5000)), std::pair(0, 0));
     hold(0, 0);
-    ASSERT_EQ(xy(readingAt(clockMs_ + 1000)), std::pair(0, 0));
+    ASSERT_EQ(xy(pixelAt(clockMs_ + 1000)), std::pair(0, 0));
 
     // Taps, each seen pressed and let go at one moment: a pixel each.
     for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {1, 1}}) {
       hold(dx, dy);
       hold(0, 0);
     }
-    EXPECT_EQ(xy(readingAt(clockMs_ + 100)), std::pair(2, 2));
+    EXPECT_EQ(xy(pixelAt(clockMs_ + 100)), std::pair(2, 2));
 
     // Held right: the far edge after two to four seconds, by small steps.
     hold(1, 0);
     const std::int64_t pressedAt = clockMs_;
-    int x = readingAt(clockMs_).x;
+    int x = pixelAt(clockMs_).x;
     while (x < kScreenWidth - 1 && clockMs_ < pressedAt + 10'000) {
       const int before = x;
-      const RawStick now = readingAt(clockMs_ + 10);
+      const RawStick now = pixelAt(clockMs_ + 10);
       x = now.x;
       ASSERT_LE(x - before, 2) << "a jump at " << clockMs_ - pressedAt << " ms";
       ASSERT_EQ(now.y, 2);
@@ -281,7 +306,7 @@ TEST_F(WindowHostDevices, DpadsHatsAndDigitalSticksSteerSlowlyThenFasterAndTapOn
 
     // A diagonal: down and left together, by the same amount each way.
     hold(-1, 1);
-    const RawStick diagonal = readingAt(clockMs_ + 1000);
+    const RawStick diagonal = pixelAt(clockMs_ + 1000);
     hold(0, 0);
     const int along = static_cast<int>(input::KeyboardStick::distanceAfter(1000));
     EXPECT_EQ(xy(diagonal), std::pair(kScreenWidth - 1 - along, 2 + along));
@@ -305,12 +330,12 @@ TEST_F(WindowHostDevices, AStickWithMiddleReadingsStaysAPositionAndTheLastDevice
   // mouse takes it back mid-hold, and the held d-pad goes on from there.
   pad.setDpad(-1, 1);
   pump();
-  EXPECT_EQ(xy(readingAt(0)), std::pair(kScreenWidth - 1, 0));
-  EXPECT_EQ(xy(readingAt(500)), std::pair(kScreenWidth - 1 - 15, 15));
+  EXPECT_EQ(xy(pixelAt(0)), std::pair(kScreenWidth - 1, 0));
+  EXPECT_EQ(xy(pixelAt(500)), std::pair(kScreenWidth - 1 - 15, 15));
   moveMouseForTests(0, 0);
   pump();
-  EXPECT_EQ(xy(readingAt(500)), std::pair(0, 0));
-  const RawStick later = readingAt(600);
+  EXPECT_EQ(xy(pixelAt(500)), std::pair(0, 0));
+  const RawStick later = pixelAt(600);
   EXPECT_EQ(later.x, 0) << "held against the left edge";
   EXPECT_GT(later.y, 0);
   EXPECT_LT(later.y, 20) << "from the mouse's place, not the d-pad's";
@@ -591,9 +616,14 @@ TEST(WindowHostProgram, CalibratesWithAGamepadsDpadAloneAndSteersTheMenu) {
   // The readings the program saw: the lower right corner (the upper left
   // one is where a script starts), then a diagonal back.
   const std::string script = fileText(recorded.script());
-  EXPECT_NE(script.find("stick 319 199\n"), std::string::npos) << script;
-  int lastX = 0, lastY = 0;
-  std::istringstream(script.substr(script.rfind("stick ") + 6)) >> lastX >> lastY;
+  const RawStick corner = input::readingOfPixel(RawStick{kScreenWidth - 1, kScreenHeight - 1});
+  EXPECT_NE(
+      script.find("stick " + std::to_string(corner.x) + " " + std::to_string(corner.y) + "\n"),
+      std::string::npos)
+      << script;
+  RawStick last;
+  std::istringstream(script.substr(script.rfind("stick ") + 6)) >> last.x >> last.y;
+  const auto [lastX, lastY] = input::pixelOfReading(last);
   EXPECT_LT(lastX, 319 - 20);
   EXPECT_EQ(319 - lastX, 199 - lastY) << "as far up as left";
   expectReplayAlike(recorded.script(), run);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/input/stick_first.hpp"
+#include "platform/input/stick_sources.hpp"
 #include "platform/script/script.hpp"
 #include "platform/script/script_host.hpp"
 #include "platform/sdl/key_map.hpp"
@@ -246,7 +247,8 @@ TEST(WindowHostGamepad, PluggedAfterStartSteersAndPressesAndLetsGoWhenPulledOutM
   const ScreenMemory screen{};
   // A frame always reads the event queue; virtual time 0 makes it not wait.
   const auto pump = [&] { host->frame(screen, Colours{}, 0); };
-  const auto reading = [&] { return host->readJoystick(0); };
+  // The pixel the reading points at.
+  const auto reading = [&] { return input::pixelOfReading(host->readJoystick(0)); };
   const auto bottom = [&] { return host->buttonDown(Button::Bottom, 0); };
   const auto top = [&] { return host->buttonDown(Button::Top, 0); };
   moveMouseForTests(0, 0);  // the picture's top left corner, far from a stick at rest

@@ -39,8 +39,8 @@ class ArrowKeys {
     if (hold == Hold::None) {
       hold = programReadsKeys(ms) ? Hold::ToProgram : Hold::ToStick;
       if (hold == Hold::ToStick) {
-        // It takes over where the star is, in whatever device's units.
-        if (!stick.steering(kKeyboardStick)) keyboardStick_.placeAt(stick.reading());
+        // It takes over where the star is.
+        if (!stick.steering(kKeyboardStick)) keyboardStick_.placeAt(stick.pixel());
         keyboardStick_.press(arrow, ms);
         stick.moved(kKeyboardStick, keyboardStick_.reading());
       }

@@ -82,7 +82,7 @@ class DigitalStick {
   void advance(std::uint32_t ms, StickSources& sources) {
     if (!stick_.held()) return;
     // Held while another device took the star: go on from where it is.
-    if (!sources.steering(device_)) stick_.placeAt(sources.reading());
+    if (!sources.steering(device_)) stick_.placeAt(sources.pixel());
     stick_.advance(ms);
     sources.moved(device_, stick_.reading());
   }
@@ -98,7 +98,7 @@ class DigitalStick {
   void change(Arrow arrow, bool held, std::uint32_t ms, StickSources& sources) {
     if (held) {
       // It takes over where the star is, in whatever device's units.
-      if (!sources.steering(device_)) stick_.placeAt(sources.reading());
+      if (!sources.steering(device_)) stick_.placeAt(sources.pixel());
       stick_.press(arrow, ms);
     } else {
       stick_.release(arrow, ms);

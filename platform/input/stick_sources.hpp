@@ -1,10 +1,18 @@
 #pragma once
 // The raw joystick reading, from whichever device moved last: the mouse
-// (its screen pixel), a gamepad's left stick (on the same 0..319, 0..199
-// range), any other joystick (its first two axes on 0..1000), a finger on
-// the picture (its screen pixel), the keyboard stick or a digital one (a
-// d-pad, a hat switch, a stick that reports only its ends; on the mouse's
-// range). Pure state.
+// or a finger (the screen pixel under it), a gamepad's left stick, the
+// keyboard stick and a digital one (a d-pad, a hat switch, a stick that
+// reports only its ends), each a screen pixel too, 0..319 by 0..199, or
+// any other joystick (its first two axes on 0..1000). Pure state.
+//
+// The calibration lays the span between its two corner readings over the
+// star's whole reach, 330 by 210 steps: its corner from 10 steps before
+// the screen's edge to 10 past the far one, its hot spot 6 steps in. So a
+// pixel is read as the reading that puts the hot spot on that very pixel,
+// in half steps (the middle of the pixel's step, which single precision
+// cannot round down to the one before), and the edge pixels (and all
+// beyond them) as the ends of the reach. Calibrated at the corners, the
+// star then stands on the pixel pointed at, all over the screen.
 //
 // A stick at rest still trembles by a unit or two, which must not take the
 // pointer away from the device in use: a gamepad or joystick takes over
@@ -29,6 +37,27 @@ namespace cw::input {
 // calibrate it.
 constexpr int kJoystickMax = 1000;
 
+// The reading of a pointed-at pixel, as above, for a screen `cells` wide.
+constexpr int kReadingsPerStep = 2;
+constexpr int kReachBefore = 10;  // the star's corner goes this far past the edge
+constexpr int kHotSpotIn = 6;     // and its hot spot is this far in from the corner
+constexpr int readingReach(int cells) { return (cells + kReachBefore) * kReadingsPerStep; }
+constexpr int readingOfPixel(int pixel, int cells) {
+  if (pixel <= 0) return 0;
+  if (pixel >= cells - 1) return readingReach(cells);
+  return (pixel + kReachBefore - kHotSpotIn) * kReadingsPerStep + kReadingsPerStep / 2;
+}
+// Its inverse, for a reading on that scale (others come to the nearest edge).
+constexpr int pixelOfReading(int reading, int cells) {
+  return std::clamp(reading / kReadingsPerStep - (kReachBefore - kHotSpotIn), 0, cells - 1);
+}
+constexpr RawStick readingOfPixel(RawStick pixel) {
+  return {readingOfPixel(pixel.x, kScreenWidth), readingOfPixel(pixel.y, kScreenHeight)};
+}
+constexpr RawStick pixelOfReading(RawStick reading) {
+  return {pixelOfReading(reading.x, kScreenWidth), pixelOfReading(reading.y, kScreenHeight)};
+}
+
 struct StickDevice {
   enum class Kind { Mouse, Keyboard, Touch, Gamepad, Joystick, Digital };
   Kind kind = Kind::Mouse;
@@ -52,6 +81,7 @@ class StickSources {
 
   StickSources() { devices_[kMouse] = {centreOf(kMouse), centreOf(kMouse)}; }
 
+  // `at` in the device's own units: a screen pixel, or a joystick's 0..1000.
   void moved(StickDevice device, RawStick at) {
     const auto [entry, added] =
         devices_.try_emplace(device, Device{centreOf(device), centreOf(device)});
@@ -70,7 +100,12 @@ class StickSources {
     restAllBut(active_);
   }
 
-  RawStick reading() const { return devices_.at(active_).at; }
+  RawStick reading() const {
+    const RawStick at = devices_.at(active_).at;
+    return active_.kind == StickDevice::Kind::Joystick ? at : readingOfPixel(at);
+  }
+  // The screen pixel the reading points at.
+  RawStick pixel() const { return pixelOfReading(reading()); }
   bool steering(StickDevice device) const { return active_ == device; }
 
  private:

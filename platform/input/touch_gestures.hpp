@@ -86,6 +86,8 @@ class TouchGestures {
 
   // The finger that steers: its moves move the reading.
   bool steers(FingerId finger) const { return steering_ == finger; }
+  // One finger is down and it is not yet known whether another will come.
+  bool deciding() const { return state_ == State::Deciding; }
 
   std::vector<ButtonChange> takeChanges() {
     std::vector<ButtonChange> taken;

@@ -26,12 +26,12 @@
 #include "platform/input/arrow_keys.hpp"
 #include "platform/input/button_latch.hpp"
 #include "platform/input/digital_stick.hpp"
+#include "platform/input/finger_strokes.hpp"
 #include "platform/input/frame_diff.hpp"
 #include "platform/input/keyboard_stick.hpp"
 #include "platform/input/pacing.hpp"
 #include "platform/input/stick_first.hpp"
 #include "platform/input/stick_sources.hpp"
-#include "platform/input/touch_gestures.hpp"
 #include "platform/outside_text.hpp"
 #include "platform/palette.hpp"
 #include "platform/sdl/audio_out.hpp"
@@ -237,8 +237,8 @@ class SdlHost final : public Host {
   void advanceDigitalSticks();
   std::uint32_t virtualMs() const { return static_cast<std::uint32_t>(lastCall_ / 1'000'000); }
   void handleFinger(const SDL_TouchFingerEvent& event);
-  void applyTouchButtons(std::uint32_t ms);
-  void setButton(Button button, Source source, bool down);
+  void applyFingers(const input::FingerRead& read);
+  void setButton(Button button, Source source, bool down, std::uint32_t ms = SDL_GetTicks());
   void setGamepadButtons();
   void setJoystickButtons();
   void toggleFullscreen();
@@ -272,7 +272,7 @@ class SdlHost final : public Host {
   std::array<std::array<bool, static_cast<std::size_t>(Source::Count)>, 2> buttonSources_{};
   std::map<SDL_JoystickID, Gamepad> gamepads_;
   std::map<SDL_JoystickID, Joystick> joysticks_;
-  input::TouchGestures touch_;
+  input::FingerStrokes fingers_;
   input::ArrowKeys arrows_;
   std::deque<sdl::WaitingKey> keys_;
   // The number row's digit of the key just pressed, for the text it types
@@ -436,6 +436,8 @@ RawStick SdlHost::readJoystick(VirtualNs now) {
   beforeInput(now);
   arrows_.advance(SDL_GetTicks(), stick_);
   advanceDigitalSticks();
+  fingers_.tick(SDL_GetTicks());
+  applyFingers(fingers_.stickRead());
   const RawStick reading = stick_.reading();
   stickFirst_.stickRead(reading);
   if (recorder_) recorder_->stickRead(now, reading);
@@ -444,7 +446,8 @@ RawStick SdlHost::readJoystick(VirtualNs now) {
 
 bool SdlHost::buttonDown(Button button, VirtualNs now) {
   beforeInput(now);
-  applyTouchButtons(SDL_GetTicks());
+  fingers_.tick(SDL_GetTicks());
+  applyFingers(fingers_.buttonRead(button));
   auto& latch = latches_[indexOf(button)];
   const bool down = button == Button::Bottom
                         ? stickFirst_.readBottom([&] { return latch.read(SDL_GetTicks()); })
@@ -481,7 +484,7 @@ void SdlHost::pumpEvents() {
   const std::uint32_t ms = SDL_GetTicks();
   arrows_.advance(ms, stick_);
   advanceDigitalSticks();
-  applyTouchButtons(ms);
+  fingers_.tick(ms);
   if (closingSignalSeen) closed_ = closedBySignal_ = true;
 }
 
@@ -603,7 +606,7 @@ void SdlHost::handleMouseButton(const SDL_MouseButtonEvent& event) {
   if (event.button == SDL_BUTTON_RIGHT) setButton(Button::Top, Source::Mouse, down);
 }
 
-void SdlHost::setButton(Button button, Source source, bool down) {
+void SdlHost::setButton(Button button, Source source, bool down, std::uint32_t ms) {
   auto& sources = buttonSources_[indexOf(button)];
   auto anyOf = [&] {
     return std::any_of(sources.begin(), sources.end(), [](bool d) { return d; });
@@ -613,7 +616,7 @@ void SdlHost::setButton(Button button, Source source, bool down) {
   const bool anyDown = anyOf();
   if (button == Button::Bottom && anyDown != wasDown)
     stickFirst_.bottomChanged(anyDown, stick_.reading());
-  latches_[indexOf(button)].set(anyDown, SDL_GetTicks());
+  latches_[indexOf(button)].set(anyDown, ms);
 }
 
 void SdlHost::handleGamepadAdded(int deviceIndex) {
@@ -773,23 +776,24 @@ void SdlHost::handleFinger(const SDL_TouchFingerEvent& event) {
     return;
   }
   const input::FingerId finger{event.touchId, event.fingerId};
-  if (event.type == SDL_FINGERDOWN) touch_.fingerDown(finger, event.timestamp);
-  if (touch_.steers(finger)) {
-    // x and y are fractions of the window; the mouse's letterbox applies.
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    const int x = static_cast<int>(std::floor(event.x * static_cast<float>(w)));
-    const int y = static_cast<int>(std::floor(event.y * static_cast<float>(h)));
-    stick_.moved(input::kTouch, sdl::windowToScreen(x, y, sdl::letterbox(w, h)));
+  // x and y are fractions of the window; the mouse's letterbox applies.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const int x = static_cast<int>(std::floor(event.x * static_cast<float>(w)));
+  const int y = static_cast<int>(std::floor(event.y * static_cast<float>(h)));
+  const RawStick at = sdl::windowToScreen(x, y, sdl::letterbox(w, h));
+  switch (event.type) {
+    case SDL_FINGERDOWN: fingers_.fingerDown(finger, at, event.timestamp); break;
+    case SDL_FINGERUP: fingers_.fingerUp(finger, at, event.timestamp); break;
+    default: fingers_.fingerMoved(finger, at, event.timestamp); break;
   }
-  if (event.type == SDL_FINGERUP) touch_.fingerUp(finger, event.timestamp);
-  applyTouchButtons(event.timestamp);
 }
 
-void SdlHost::applyTouchButtons(std::uint32_t ms) {
-  touch_.tick(ms);
-  for (const input::ButtonChange& change : touch_.takeChanges()) {
-    setButton(change.button, Source::Touch, change.down);
+// The fingers' place and buttons as the program's read hands them out.
+void SdlHost::applyFingers(const input::FingerRead& read) {
+  if (read.stick) stick_.moved(input::kTouch, *read.stick);
+  for (const input::TimedChange& c : read.buttons) {
+    setButton(c.change.button, Source::Touch, c.change.down, c.ms);
   }
 }
 

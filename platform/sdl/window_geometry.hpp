@@ -51,7 +51,8 @@ constexpr int cellAt(int origin, int length, int c, int n) {
 }
 
 // The mouse as an absolute joystick: the screen pixel under the window
-// position (mx, my) is the raw reading, 0..319 and 0..199.
+// position (mx, my), 0..319 and 0..199, which the stick sources turn into
+// the reading.
 constexpr RawStick windowToScreen(int mx, int my, const PixelRect& picture) {
   return {cellAt(picture.x, picture.w, mx, kScreenWidth),
           cellAt(picture.y, picture.h, my, kScreenHeight)};
@@ -62,7 +63,7 @@ constexpr bool insidePicture(int mx, int my, const PixelRect& picture) {
          my < picture.y + picture.h;
 }
 
-// A gamepad stick axis (-32768..32767) on the same raw range as the mouse.
+// A gamepad stick axis (-32768..32767) as a screen pixel, as the mouse's.
 constexpr int axisToScreen(int axis, int cells) {
   const std::int64_t shifted = std::clamp(axis, -32768, 32767) + 32768;  // 0..65535
   return static_cast<int>(shifted * cells / 65536);

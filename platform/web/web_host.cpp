@@ -12,10 +12,10 @@
 #include "platform/errors.hpp"
 #include "platform/input/arrow_keys.hpp"
 #include "platform/input/button_latch.hpp"
+#include "platform/input/finger_strokes.hpp"
 #include "platform/input/pacing.hpp"
 #include "platform/input/stick_first.hpp"
 #include "platform/input/stick_sources.hpp"
-#include "platform/input/touch_gestures.hpp"
 #include "platform/outside_text.hpp"
 #include "platform/palette.hpp"
 #include "platform/script/script_host.hpp"
@@ -145,7 +145,7 @@ class WebHost final : public Host {
 
   bool keepDrawingAsked() override;
 
-  void setButton(Button button, Source source, bool down);
+  void setButton(Button button, Source source, bool down, std::uint32_t ms = realMs());
   // A key of the page's own keyboard, by its DOM name ("a", "Enter").
   void typeKey(const char* domKey);
   // Whatever a hidden tab held down is let go of.
@@ -167,13 +167,14 @@ class WebHost final : public Host {
   static EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void* self);
   static EM_BOOL onMouseButton(int type, const EmscriptenMouseEvent* e, void* self);
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
+  RawStick pixelOfPage(double clientX, double clientY);
   void stickFromPage(input::StickDevice device, double clientX, double clientY);
-  void applyTouchButtons(std::uint32_t ms);
+  void applyFingers(const input::FingerRead& read);
   void tellTyping();
 
   ScriptHost* replay_;
   input::StickSources stick_;
-  input::TouchGestures touch_;
+  input::FingerStrokes fingers_;
   input::ArrowKeys arrows_;
   std::uint32_t lastKeyPollMs_ = 0;
   std::uint32_t lastStickReadMs_ = 0;
@@ -271,7 +272,7 @@ void WebHost::releaseEverything() {
   for (auto& sources : buttonSources_) sources.fill(false);
   for (auto& latch : latches_) latch.set(false, realMs());
   arrows_.releaseAll(realMs(), stick_);
-  touch_ = {};
+  fingers_ = {};
 }
 
 RawStick WebHost::readJoystick(VirtualNs now) {
@@ -279,6 +280,8 @@ RawStick WebHost::readJoystick(VirtualNs now) {
   if (replay_) return replay_->readJoystick(now);
   lastStickReadMs_ = realMs();
   arrows_.advance(lastStickReadMs_, stick_);
+  fingers_.tick(lastStickReadMs_);
+  applyFingers(fingers_.stickRead());
   const RawStick reading = stick_.reading();
   stickFirst_.stickRead(reading);
   return reading;
@@ -287,7 +290,8 @@ RawStick WebHost::readJoystick(VirtualNs now) {
 bool WebHost::buttonDown(Button button, VirtualNs now) {
   beforeInput();
   if (replay_) return replay_->buttonDown(button, now);
-  applyTouchButtons(realMs());
+  fingers_.tick(realMs());
+  applyFingers(fingers_.buttonRead(button));
   auto& latch = latches_[indexOf(button)];
   if (button == Button::Top) return latch.read(realMs());
   return stickFirst_.readBottom([&] { return latch.read(realMs()); });
@@ -308,7 +312,7 @@ std::string WebHost::takeKey(VirtualNs now, bool asDigit) {
   return key;
 }
 
-void WebHost::setButton(Button button, Source source, bool down) {
+void WebHost::setButton(Button button, Source source, bool down, std::uint32_t ms) {
   inputHeard_ = true;
   auto& sources = buttonSources_[indexOf(button)];
   auto anyOf = [&] {
@@ -318,7 +322,7 @@ void WebHost::setButton(Button button, Source source, bool down) {
   sources[static_cast<std::size_t>(source)] = down;
   const bool any = anyOf();
   if (button == Button::Bottom && any != was) stickFirst_.bottomChanged(any, stick_.reading());
-  latches_[indexOf(button)].set(any, realMs());
+  latches_[indexOf(button)].set(any, ms);
 }
 
 EM_BOOL WebHost::onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
@@ -362,11 +366,15 @@ EM_BOOL WebHost::onKeyUp(int, const EmscriptenKeyboardEvent* e, void* self) {
   return true;
 }
 
-void WebHost::stickFromPage(input::StickDevice device, double clientX, double clientY) {
-  inputHeard_ = true;
+RawStick WebHost::pixelOfPage(double clientX, double clientY) {
   std::array<double, 4> r{};
   cw_js_picture_rect(r.data());
-  stick_.moved(device, web::stickAt(clientX, clientY, {r[0], r[1], r[2], r[3]}));
+  return web::stickAt(clientX, clientY, {r[0], r[1], r[2], r[3]});
+}
+
+void WebHost::stickFromPage(input::StickDevice device, double clientX, double clientY) {
+  inputHeard_ = true;
+  stick_.moved(device, pixelOfPage(clientX, clientY));
 }
 
 EM_BOOL WebHost::onMouseMove(int, const EmscriptenMouseEvent* e, void* self) {
@@ -389,10 +397,10 @@ EM_BOOL WebHost::onMouseButton(int type, const EmscriptenMouseEvent* e, void* se
   return down;  // no text selection or focus change from a press on the picture
 }
 
-// Fingers on the picture as in the window: the first one steers at once,
-// and presses the bottom button only once it is plainly alone (a second
-// finger soon after makes it a two-finger tap, the top button), by which
-// time the star has reached it.
+// Fingers on the picture as in the window: the first one steers, and its
+// stroke is handed to the program from where it went down once it is
+// plainly alone (a second finger soon after makes it a two-finger tap, the
+// top button).
 EM_BOOL WebHost::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
   auto& host = *static_cast<WebHost*>(self);
   host.inputHeard_ = true;
@@ -401,23 +409,24 @@ EM_BOOL WebHost::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
     const input::FingerId finger{0, t.identifier};
-    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) host.touch_.fingerDown(finger, ms);
-    if (host.touch_.steers(finger)) {
-      host.stickFromPage(input::kTouch, static_cast<double>(t.clientX),
-                         static_cast<double>(t.clientY));
-    }
-    if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
-      host.touch_.fingerUp(finger, ms);
+    const RawStick at =
+        host.pixelOfPage(static_cast<double>(t.clientX), static_cast<double>(t.clientY));
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+      host.fingers_.fingerDown(finger, at, ms);
+    } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+      host.fingers_.fingerMoved(finger, at, ms);
+    } else {
+      host.fingers_.fingerUp(finger, at, ms);
     }
   }
-  host.applyTouchButtons(ms);
   return true;  // no scrolling, zooming or made-up mouse clicks
 }
 
-void WebHost::applyTouchButtons(std::uint32_t ms) {
-  touch_.tick(ms);
-  for (const input::ButtonChange& change : touch_.takeChanges()) {
-    setButton(change.button, Source::Touch, change.down);
+// The fingers' place and buttons as the program's read hands them out.
+void WebHost::applyFingers(const input::FingerRead& read) {
+  if (read.stick) stick_.moved(input::kTouch, *read.stick);
+  for (const input::TimedChange& c : read.buttons) {
+    setButton(c.change.button, Source::Touch, c.change.down, c.ms);
   }
 }
 

@@ -110,8 +110,8 @@ struct PageRect {
 };
 
 // The mouse or a finger as the absolute joystick: the screen pixel under
-// the page position. Positions over the black bars or outside the page read
-// as the nearest edge, so the calibration's corners can be clicked loosely.
+// the page position (the stick sources turn it into the reading). Positions over the black bars or
+// outside the page read as the nearest edge, so the calibration's corners can be clicked loosely.
 inline RawStick stickAt(double pageX, double pageY, const PageRect& picture) {
   const auto cell = [](double at, double origin, double length, int cells) {
     if (length <= 0) return 0;
@@ -122,8 +122,8 @@ inline RawStick stickAt(double pageX, double pageY, const PageRect& picture) {
           cell(pageY, picture.y, picture.h, kScreenHeight)};
 }
 
-// A gamepad axis of the browser's Gamepad API (-1..1) on the raw range of
-// the mouse; NaN (a broken driver) reads as the middle.
+// A gamepad axis of the browser's Gamepad API (-1..1) as a screen pixel,
+// as the mouse's; NaN (a broken driver) reads as the middle.
 inline int axisToCell(double axis, int cells) {
   if (std::isnan(axis)) axis = 0;
   const double shifted = (std::clamp(axis, -1.0, 1.0) + 1.0) / 2.0;  // 0..1

@@ -150,7 +150,7 @@ now_ms() { date +%s%3N; }
 # ---- lpstat does not answer: the start is not held up, the page is kept ----
 
 no_default_lpstat ref-bin
-session_steps kept >kept.script
+session_steps kept | pixel_sticks >kept.script
 PATH=$work/ref-bin:$PATH "$program" --script kept.script --data-disk kept-ref/disk \
   --printer auto >kept-ref.log 2>&1 ||
   fail "the script host could not run the reference session (see $work/kept-ref.log)"
@@ -185,7 +185,7 @@ wait "$pid" || status=$?
 
 answering_lpstat ref-bin-lp Office
 hanging ref-bin-lp lp
-session_steps printing >printing.script
+session_steps printing | pixel_sticks >printing.script
 PATH=$work/ref-bin-lp:$PATH "$program" --script printing.script --data-disk printing-ref \
   --printer auto \
   >printing-ref.log 2>&1 ||

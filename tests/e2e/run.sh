@@ -98,7 +98,7 @@ wait 2000
 png ref/text.png
 quit
 EOF
-} >ref.script
+} | pixel_sticks >ref.script
 c++ -std=c++20 -O1 -o close_window "$here/close_window.cpp" -lX11 ||
   fail "cannot build the close helper (needs a C++ compiler and libx11-dev)"
 "$program" --script ref.script --data-disk ref-data >ref.log 2>&1 ||
@@ -237,7 +237,7 @@ repeat_key() { for _ in $(seq "$2"); do echo "key <$1>"; done; }
   repeat_key Right "$kb_right"
   repeat_key Down "$kb_down"
   printf 'wait 1000\nclick bottom\nwait 1000\npng ref/kb-line.png\nquit\n'
-} >kb-ref.script
+} | pixel_sticks >kb-ref.script
 "$program" --script kb-ref.script --data-disk kb-ref-data >kb-ref.log 2>&1 ||
   fail "the script host could not run the keyboard session (see $work/kb-ref.log)"
 
@@ -298,6 +298,47 @@ diff <(grep ' say ' kb-events.log) <(grep ' say ' kb-replay-events.log) >/dev/nu
 diff -r kb-live-data kb-replay-data >/dev/null ||
   fail "the replayed keyboard session left other files"
 say "ok: the keyboard session kept its drawing and replays to the same screen and files"
+
+# ---- the star under the mouse -------------------------------------------------
+# Calibrated at the corners, the star's hot spot is on the pixel the mouse
+# points at, from edge to edge: the dot tool clicked at nine points sets
+# those pixels and none beside them.
+readonly nine_points="1,1 160,1 318,1 1,100 160,100 318,100 1,198 160,198 318,198"
+log=$work/points.log
+"$program" --data-disk points-data --scale "$window_scale" 2>"$log" &
+pid=$!
+trap stop EXIT
+find_window
+calibrate_in_window
+expect_screen menu "the menu again"
+point_at 196 41 # the dot tool
+xdotool click 1
+sleep 1
+xdotool click 3
+sleep 1.5
+for p in $nine_points; do
+  point_at "${p%,*}" "${p#*,}"
+  xdotool click 1
+  sleep 0.3
+done
+point_at 160 50 # the star away from the points
+sleep 0.5
+screenshot
+colour_at() { convert "shots/$shot.png" -format "%[pixel:p{$1,$2}]" info:; }
+for p in $nine_points; do
+  x=${p%,*} y=${p#*,}
+  [ "$(colour_at "$x" "$y")" != "srgb(0,0,0)" ] ||
+    fail "a click with the mouse on pixel $x,$y set no dot there (shots/$shot.png)"
+  for d in "-1 0" "1 0" "0 -1" "0 1"; do
+    read -r dx dy <<<"$d"
+    [ "$(colour_at $((x + dx)) $((y + dy)))" = "srgb(0,0,0)" ] ||
+      fail "a click with the mouse on pixel $x,$y set a dot at $((x + dx)),$((y + dy)) (shots/$shot.png)"
+  done
+done
+trap - EXIT
+stop
+wait "$pid" || true
+say "ok: the star's hot spot is on the pixel under the mouse at nine points from edge to edge"
 
 # SIGTERM (the desktop logging out), SIGINT (Ctrl+C in the terminal) and
 # SIGHUP (the terminal closed)

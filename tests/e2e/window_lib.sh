@@ -145,6 +145,16 @@ frames_sent() {
 }
 
 
+# The steps below name screen pixels ("stick X Y": the mouse on pixel X, Y).
+# The window reads a pixel pointed at as the joystick reading that puts the
+# star's hot spot on it once calibrated at the corners; the script host
+# takes raw readings. This turns each step's pixel into that reading.
+pixel_sticks() {
+  awk 'function reading(p, n) { return p <= 0 ? 0 : p >= n - 1 ? (n + 10) * 2 : (p + 4) * 2 + 1 }
+       $1 == "stick" { print "stick", reading($2, 320), reading($3, 200); next }
+       { print }'
+}
+
 # The script host's steps for the joystick calibration that
 # calibrate_in_window does with the mouse: the upper left corner of the
 # picture, then the lower right, a click at each. The mouse comes to rest

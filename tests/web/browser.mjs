@@ -101,20 +101,16 @@ export async function startBrowser({ blockSiteData = false } = {}) {
   };
 }
 
-// The raw joystick reading that puts the star's hot spot on screen pixel
-// `hot`, once calibrated with the mouse at the screen's two corners: the
-// program scales the reading by 330 / 319 across (210 / 199 down) in single
-// precision, less 10, and the hot spot is 6 further on.
-export function rawFor(hot, high, span) {
-  for (let raw = 0; raw <= high; ++raw) {
-    const scaled = Math.floor(Math.fround(Math.fround(raw / high) * span)) - 10 + 6;
-    if (scaled >= hot) return raw;
-  }
-  return high;
+// The raw joystick reading the page gives for the mouse or a finger on
+// screen pixel (p of `cells` across): the one that puts the star's hot spot
+// there once calibrated at the corners (the edge pixels read as the ends of
+// the star's reach, 10 past the screen, in half steps). The script host
+// takes raw readings.
+export function readingOf(p, cells) {
+  if (p <= 0) return 0;
+  if (p >= cells - 1) return (cells + 10) * 2;
+  return (p + 4) * 2 + 1;
 }
-
-export const rawX = (hot) => rawFor(hot, 319, 330);
-export const rawY = (hot) => rawFor(hot, 199, 210);
 
 // The page position of the middle of screen pixel (x, y).
 export async function pagePoint(page, x, y) {

@@ -17,8 +17,7 @@ import omggif from "omggif";
 import {
   canvasPixels,
   pagePoint,
-  rawX,
-  rawY,
+  readingOf,
   serveSite,
   sleep,
   startBrowser,
@@ -45,9 +44,9 @@ function check(name, ok, detail = "") {
 }
 
 // ---- the session, as steps that run live and as a script --------------------
-// Star positions are the hot spot's screen pixel; the mouse goes to the
-// raw reading that puts it there.
-const hot = (x, y) => ({ stick: [rawX(x), rawY(y)] });
+// Star positions are the hot spot's screen pixel, where the mouse goes; the
+// script host gets the reading the page gives for it.
+const hot = (x, y) => ({ stick: [x, y] });
 const bottomClick = { click: "bottom" };
 const topClick = { click: "top" };
 const wait = (ms) => ({ wait: ms });
@@ -97,10 +96,11 @@ const fileMenu = (choice, title) => [
 function scriptOf(steps) {
   const lines = [];
   for (const s of steps) {
-    if (s.stick) lines.push(`stick ${s.stick[0]} ${s.stick[1]}`);
+    const stick = (p) => `stick ${readingOf(p[0], 320)} ${readingOf(p[1], 200)}`;
+    if (s.stick) lines.push(stick(s.stick));
     if (s.wait) lines.push(`wait ${s.wait}`);
     if (s.click) lines.push(`press ${s.click}`, "wait 100", `release ${s.click}`);
-    if (s.tap) lines.push(`stick ${s.tap[0]} ${s.tap[1]}`, "press bottom", "wait 100", "release bottom");
+    if (s.tap) lines.push(stick(s.tap), "press bottom", "wait 100", "release bottom");
     if (s.key) lines.push(s.key.startsWith("<") ? `key ${s.key}` : `key "${s.key.replaceAll('"', '""')}"`);
   }
   return lines.join("\n") + "\n";
@@ -265,8 +265,7 @@ function differences(a, b, skip = []) {
   }
   return out;
 }
-// Round the star a finger left at screen pixel (x, y): its hot spot lands a
-// few pixels off, as the calibrated reading scales.
+// Round the star a finger left at screen pixel (x, y).
 const starBox = (x, y) => [x - 12, y - 12, x + 14, y + 14];
 const inkNear = (px, x, y) => [...Array(9).keys()].some((i) => [...Array(9).keys()].some((j) =>
   !same(px(x - 4 + i, y - 4 + j), kColours[0])));
@@ -305,7 +304,7 @@ try {
 
   // The text tool, typed from the keyboard; then a finger picks the dot
   // tool on the menu.
-  const touch = [{ tap: [rawX(kDotCell[0]), rawY(kDotCell[1])] }, wait(700),
+  const touch = [{ tap: kDotCell }, wait(700),
     hot(300, 140), wait(500)];
   await runLive(page, [...typeText, ...touch]);
   pixel = await canvasPixels(page);
@@ -667,8 +666,8 @@ try {
   await sleep(700);
   await flipByTwoFingers();
   const loaded = await canvasPixels(tablet);
-  // A finger's line lands a pixel or two off the pixel touched, as the reading scales.
-  const lineNear = (y) => [y - 2, y - 1, y, y + 1, y + 2].find((row) =>
+  // A finger's line lands on the row touched.
+  const lineNear = (y) => [y].find((row) =>
     [...Array(100).keys()].every((i) => same(loaded(75 + i, row), kColours[3])));
   const firstLine = lineNear(100) !== undefined;
   const secondGone = lineNear(150) === undefined &&
@@ -702,6 +701,165 @@ try {
   await fingersOnly.detach();
   await tablet.close();
 
+  // Calibrated at the corners, by clicks or by taps, the star's hot spot is
+  // on the pixel pointed at from edge to edge: the dot tool at nine points
+  // sets those pixels and none beside them.
+  const kNinePoints = [[1, 1], [160, 1], [318, 1], [1, 100], [160, 100], [318, 100], [1, 198], [160, 198], [318, 198]];
+  const dotsOff = (px) => kNinePoints.filter(([x, y]) => same(px(x, y), kColours[0]) ||
+    [[-1, 0], [1, 0], [0, -1], [0, 1]].some(([dx, dy]) => !same(px(x + dx, y + dy), kColours[0])))
+    .map((p) => p.join(","));
+  const byClicks = await openPage();
+  await runLive(byClicks, [...calibrate, hot(...kDotCell), wait(300), bottomClick, wait(700), topClick, wait(1200),
+    ...kNinePoints.flatMap((p) => [hot(...p), wait(200), bottomClick, wait(200)]), hot(160, 50), wait(500)]);
+  const clickedOff = dotsOff(await canvasPixels(byClicks));
+  check("calibrated by clicks, the mouse's click sets the pixel under it at nine points", clickedOff.length === 0,
+    `wrong at ${clickedOff.join(" ")}`);
+  // With no touch in this visit the page's keys stay down on the file menu,
+  // and the Keyboard button brings them all the same.
+  await runLive(byClicks, [topClick, wait(1200), hot(...kFilesCell), wait(300), bottomClick, wait(2500)]);
+  const keysByThemselves = await byClicks.evaluate(() => cwPage.keysShown());
+  await byClicks.click("#keyboard");
+  const keysByButton = await byClicks.evaluate(() => cwPage.keysShown());
+  check("the page's keys come up by themselves only after a touch; the Keyboard button brings them",
+    !keysByThemselves && keysByButton, JSON.stringify({ keysByThemselves, keysByButton }));
+  await byClicks.close();
+
+  // A finger's stroke draws from where it went down, at a child's speeds
+  // and in quick pairs, with the touch events as a touch screen sends them.
+  const strokes = await openPage();
+  const strokeInput = await strokes.createCDPSession();
+  const touchAt = async (type, points) => {
+    const touchPoints = [];
+    for (const [i, [x, y]] of points.entries()) {
+      const p = await pagePoint(strokes, x, y);
+      touchPoints.push({ x: p.x, y: p.y, id: i + 1 });
+    }
+    await strokeInput.send("Input.dispatchTouchEvent", { type, touchPoints });
+  };
+  const tapHere = async (x, y, two = false) => {
+    await touchAt("touchStart", two ? [[x, y], [x + 30, y]] : [[x, y]]);
+    await sleep(100);
+    await touchAt("touchEnd", []);
+  };
+  // Along row y from x0, `length` pixels at `speed` pixels a second, a
+  // touch event every 16 ms.
+  const stroke = async (x0, y, length, speed) => {
+    await touchAt("touchStart", [[x0, y]]);
+    const start = Date.now();
+    for (let done = false; !done;) {
+      await sleep(16);
+      const x = Math.min(x0 + length, x0 + Math.round(((Date.now() - start) * speed) / 1000));
+      done = x === x0 + length;
+      await touchAt("touchMove", [[x, y]]);
+    }
+    await touchAt("touchEnd", []);
+  };
+  await sleep(5000);
+  await tapHere(0, 0);
+  await sleep(500);
+  await tapHere(319, 199);
+  await sleep(2500);
+  await tapHere(...kDotCell);
+  await sleep(700);
+  await tapHere(160, 150, true);
+  await sleep(1200);
+  for (const p of kNinePoints) {
+    await tapHere(...p);
+    await sleep(200);
+  }
+  await tapHere(160, 50, true);  // back to the menu, the star off the points
+  await sleep(1200);
+  await tapHere(160, 50, true);
+  await sleep(1200);
+  const tappedOff = dotsOff(await canvasPixels(strokes));
+  check("calibrated by taps, a finger's tap sets the pixel under it at nine points", tappedOff.length === 0,
+    `wrong at ${tappedOff.join(" ")}`);
+  await tapHere(160, 50, true);
+  await sleep(1200);
+  await tapHere(...kDrawCell);
+  await sleep(700);
+  await tapHere(160, 150, true);
+  await sleep(1200);
+  // The first column lit on row y at or after x - 10 (none: -1).
+  const inkFrom = (px, x, y) => {
+    for (let i = x - 10; i < x + 200; ++i) if (!same(px(i, y), kColours[0])) return i;
+    return -1;
+  };
+  const kSpeeds = [100, 400, 1250, 2500];
+  for (const [i, speed] of kSpeeds.entries()) {
+    await stroke(40, 20 + 12 * i, 120, speed);
+    await sleep(300);
+  }
+  // Quick pairs: the second stroke put down 40 ms after the first is lifted.
+  for (const [i, speed] of [1250, 2500].entries()) {
+    await stroke(40, 80 + 24 * i, 100, speed);
+    await sleep(40);
+    await stroke(180, 92 + 24 * i, 100, speed);
+    await sleep(300);
+  }
+  // A two-finger tap whose first finger slides a little first: no ink.
+  await touchAt("touchStart", [[200, 170]]);
+  await touchAt("touchMove", [[230, 170]]);
+  await touchAt("touchStart", [[230, 170], [260, 170]]);
+  await sleep(100);
+  await touchAt("touchEnd", []);
+  await sleep(1200);
+  await tapHere(160, 50, true);  // from the menu it went to, the pad again without the star on it
+  await sleep(1200);
+  if (process.env.CW_WEB_SHOTS) await strokes.screenshot({ path: join(process.env.CW_WEB_SHOTS, "strokes.png") });
+  const drawn = await canvasPixels(strokes);
+  const starts = [
+    ...kSpeeds.map((v, i) => [`${v} px/s`, 40, 20 + 12 * i]),
+    ["a quick pair's first, 1250 px/s", 40, 80], ["its second", 180, 92],
+    ["a quick pair's first, 2500 px/s", 40, 104], ["its second", 180, 116],
+  ].map(([what, x, y]) => [what, x, inkFrom(drawn, x, y)]);
+  const late = starts.filter(([, x, from]) => from < 0 || Math.abs(from - x) > 2);
+  check("a finger's stroke starts its ink within 2 px of where it went down, at 100 to 2500 px/s and in quick pairs",
+    late.length === 0, late.map(([what, x, from]) => `${what}: from ${from}, not ${x}`).join("; "));
+  const joined = [...Array(30).keys()].filter((i) => [86, 110].some((y) => !same(drawn(150 + i, y), kColours[0])));
+  const twoFingerInk = [...Array(50).keys()].filter((i) => !same(drawn(205 + i, 170), kColours[0]));
+  check("quick strokes stay apart and a two-finger tap draws nothing", joined.length === 0 && twoFingerInk.length === 0,
+    `${joined.length} pixels between a pair, ${twoFingerInk.length} under the two-finger tap`);
+  await strokeInput.detach();
+  await strokes.close();
+
+  // A notice for the grown-ups stands beside the picture in landscape and
+  // above it in portrait, never over it, and a tap puts it away; one the
+  // browser can remember is told on one visit only.
+  const noticed = await openPage();
+  const noticeInput = await noticed.createCDPSession();
+  const overlap = [];
+  for (const [shape, width, height] of [["landscape", 1024, 640], ["portrait", 640, 1024]]) {
+    await noticed.setViewport({ width, height, hasTouch: true });
+    await noticed.evaluate(() => cwPage.tell("This browser may clear the saved pictures, a notice for the test " +
+      Math.random(), 0));
+    await sleep(300);
+    const boxes = await noticed.evaluate(() => [document.getElementById("notice"), document.getElementById("screen")]
+      .map((e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; }));
+    const [n, c] = boxes;
+    if (n[2] <= n[0] || !(n[2] <= c[0] || c[2] <= n[0] || n[3] <= c[1] || c[3] <= n[1])) overlap.push(shape);
+    if (process.env.CW_WEB_SHOTS) await noticed.screenshot({ path: join(process.env.CW_WEB_SHOTS, `notice-${shape}.png`) });
+    const at = { x: (n[0] + n[2]) / 2, y: (n[1] + n[3]) / 2 };
+    await noticeInput.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ ...at, id: 1 }] });
+    await noticeInput.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await sleep(300);
+    if (!(await noticed.evaluate(() => document.getElementById("notice").hidden))) overlap.push(`${shape}: not put away`);
+  }
+  const toldOnce = [];
+  const nextVisit = await openPage();
+  for (const tab of [noticed, nextVisit]) {
+    toldOnce.push(await tab.evaluate(() => {
+      cwPage.tell("Told on one visit only", 0, "test-once");
+      const n = document.getElementById("notice");
+      return !n.hidden && n.textContent === "Told on one visit only";
+    }));
+  }
+  await nextVisit.close();
+  check("a notice stands outside the picture, goes at a tap, and a remembered one is told once",
+    overlap.length === 0 && toldOnce[0] && !toldOnce[1], JSON.stringify({ overlap, toldOnce }));
+  await noticeInput.detach();
+  await noticed.close();
+
   // Two tabs at once: what each saves is kept, whichever pushes last.
   const other = await openPage();
   const saveInTab = (tab, name) => tab.evaluate((n) => new Promise((resolve) => {
@@ -721,6 +879,30 @@ try {
   const names = (await third.evaluate(() => Module.FS.readdir("/data"))).filter((n) => !n.startsWith("."));
   check("two tabs saving lose nothing of each other's", ["AUTOSAVE", "CAT", "DOG", "EMU"].every((n) => names.includes(n)),
     names.join(" "));
+  // Two tabs saving at once as the drive saves (a temporary, then the
+  // picture under its title), each reading the other's saves in as they
+  // come, and a tab opened just after: no refresh fails.
+  const warnedBefore = consoleWarnings.length;
+  const racing = [await openPage(), await openPage()];
+  const savesInRow = (tab, prefix) => tab.evaluate(async (pre) => {
+    const sync = () => new Promise((resolve) => Module.FS.syncfs(false, resolve));
+    for (let i = 0; i < 12; ++i) {
+      Module.FS.writeFile(`/data/.cw-save-${pre}${i}`, new Uint8Array([0xfd, i]));
+      await sync();
+      Module.FS.rename(`/data/.cw-save-${pre}${i}`, `/data/${pre}${i}`);
+      await sync();
+    }
+  }, prefix);
+  await Promise.all([savesInRow(racing[0], "RA"), savesInRow(racing[1], "RB")]);
+  const justAfter = await openPage();
+  const raced = [...Array(12).keys()].flatMap((i) => [`RA${i}`, `RB${i}`]);
+  const allThere = await justAfter.waitForFunction((want) => want.every((n) => Module.FS.readdir("/data").includes(n)),
+    { timeout: 5000 }, raced).then(() => true, () => false);
+  await sleep(1000);
+  const refreshFailures = consoleWarnings.slice(warnedBefore).filter((w) => /afresh|TypeError/.test(w));
+  check("two tabs saving at once and a tab opened just after read the disk afresh without an error",
+    allThere && refreshFailures.length === 0, JSON.stringify({ allThere, refreshFailures: refreshFailures.slice(0, 3) }));
+  for (const tab of [...racing, justAfter]) await tab.close();
   // Offline after the first visit: the service worker has the whole site.
   await third.evaluate(() => navigator.serviceWorker.ready.then(() => true));
   await third.setOfflineMode(true);
