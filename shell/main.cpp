@@ -46,7 +46,7 @@ namespace {
 
 constexpr int kExitBadUsage = 2;
 constexpr int kExitFailed = 1;
-constexpr int kExitRunningAlready = 3;
+[[maybe_unused]] constexpr int kExitRunningAlready = 3;  // a window's only
 
 fs::path executableDir(const char* argv0) {
   std::error_code error;
