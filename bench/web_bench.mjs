@@ -5,12 +5,16 @@
 //
 //   node bench/web_bench.mjs SITE [SECONDS]     (bench/web_bench.sh runs it)
 //
-// Targets: the site under 1.5 MB, the first frame within 0.2 s, idle below
-// 3% of a core for the page's process (beside a blank page's), nothing to
-// speak of while the tab is hidden.
+// Targets: the site within 1.2 MB, and 330 kB with each file gzipped (-9);
+// the first frame within 0.2 s here, and under 3 s on a school's shared
+// line (1.6 Mbit/s with 150 ms latency, in Chromium's network emulation)
+// from a compressing server on a first visit; idle below 3% of a
+// core for the page's process (beside a blank page's), nothing to speak of
+// while the tab is hidden.
 
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
+import { gzipSync } from "node:zlib";
 import { pagePoint, serveSite, sleep, startBrowser } from "../tests/web/browser.mjs";
 
 const [site, secondsArg] = process.argv.slice(2);
@@ -55,8 +59,37 @@ function cpuByKind(root) {
 
 const files = readdirSync(site);
 const bytes = files.reduce((sum, f) => sum + statSync(join(site, f)).size, 0);
+const gzipped = (f) => gzipSync(readFileSync(join(site, f)), { level: 9 }).length;
+const compressedBytes = files.reduce((sum, f) => sum + gzipped(f), 0);
+
+// The first visit on a slow shared line, from a server that compresses:
+// the page's own figure of its first frame, from the start of navigation.
+async function firstFrameOnSlowLine(browser) {
+  const compressing = await serveSite(site, { compress: true });
+  const page = await browser.newPage();
+  const cdp = await page.target().createCDPSession();
+  await cdp.send("Network.enable");
+  await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+  await cdp.send("Network.emulateNetworkConditions", {
+    offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8,
+  });
+  await page.goto(compressing.address);
+  await page.waitForFunction(() => cwPage.firstFrameAt !== null, { timeout: 60000, polling: 50 });
+  const at = await page.evaluate(() => cwPage.firstFrameAt);
+  await page.close();
+  await compressing.close();
+  return at;
+}
 
 const server = await serveSite(site);
+const slowLine = await (async () => {
+  const fresh = await startBrowser();  // nothing cached, no service worker yet
+  try {
+    return await firstFrameOnSlowLine(fresh.browser);
+  } finally {
+    await fresh.close();
+  }
+})();
 const { browser, close } = await startBrowser();
 try {
   const page = await browser.newPage();
@@ -116,10 +149,15 @@ try {
 
   const pct = (v) => `${v.toFixed(1)}%`;
   const kB = (n) => (n / 1024).toFixed(0);
-  console.log(`site: ${files.length} files, ${kB(bytes)} kB (target: under 1536 kB)`);
+  // kB and MB of 1024, as the README's figures are.
+  console.log(`site: ${files.length} files, ${bytes} bytes, ${kB(bytes)} kB (target: within 1.2 MB, ` +
+    `${kB(1.2 * 1024 * 1024)} kB); ${compressedBytes} bytes, ${kB(compressedBytes)} kB, with each file ` +
+    `gzipped -9 (target: within 330 kB)`);
   for (const f of files.sort()) console.log(`  ${f}: ${kB(statSync(join(site, f)).size)} kB`);
   console.log(`first frame: ${timing.firstFrame.toFixed(0)} ms after the page began to load` +
     ` (its load event at ${timing.load.toFixed(0)} ms; target: within 200 ms)`);
+  console.log(`first frame on a 1.6 Mbit/s line with 150 ms latency, from a compressing server, first visit: ` +
+    `${(slowLine / 1000).toFixed(2)} s (target: under 3 s)`);
   console.log(`idle on the menu, ${idle.wall.toFixed(1)} s, ${idle.frames.toFixed(0)} frames drawn a second: ` +
     `the page's process ${pct(idle.renderer)} of one core (target: below 3%); a blank page's ` +
     `${pct(blankShare)}; the browser's own process ${pct(idle.browser)}, the whole browser ${pct(idle.all)}`);

@@ -12,7 +12,7 @@ packages=(
   shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   clang clang-format
   xvfb xauth xdotool x11-apps x11-utils x11-xkb-utils imagemagick openbox wmctrl
-  emscripten node-pako chromium
+  emscripten chromium
 )
 # The browser test's node and npm: Debian's, unless a node of another
 # source (with its own npm) is already there, which Debian's would clash with.

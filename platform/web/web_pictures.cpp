@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +20,10 @@
 #include "platform/drive.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "platform/history.hpp"
 #include "platform/palette.hpp"
 #include "platform/web/web_page.hpp"
+#include "storage/file_menu.hpp"
 #include "storage/making_of/animation.hpp"
 
 // clang-format off
@@ -53,12 +58,9 @@ DiskDrive dataDisk() {
   return drive;
 }
 
-// A saved picture is the whole screen memory, read as far as its header
-// says, as the program reads it; anything else on the disk
-// (a file the program did not write) is not offered.
-bool readSavedPicture(DiskDrive& drive, const std::string& name, ScreenMemory& into) {
+// The screen of a picture file's bytes, when it is one as the program saves.
+bool screenOf(const std::vector<std::uint8_t>& file, const std::string& name, ScreenMemory& into) {
   try {
-    const std::vector<std::uint8_t> file = drive.readFileStart(name, kLongestImageFile);
     const ImageFileView image = parseImageFile(file, name);
     if (image.offset != 0 || image.data.size() != into.size()) return false;
     std::copy(image.data.begin(), image.data.end(), into.begin());
@@ -66,6 +68,37 @@ bool readSavedPicture(DiskDrive& drive, const std::string& name, ScreenMemory& i
   } catch (const DiskError&) {
     return false;
   }
+}
+
+// A saved picture is the whole screen memory, read as far as its header
+// says, as the program reads it; anything else on the disk
+// (a file the program did not write) is not offered.
+bool readSavedPicture(DiskDrive& drive, const std::string& name, ScreenMemory& into) {
+  try {
+    return screenOf(drive.readFileStart(name, kLongestImageFile), name, into);
+  } catch (const DiskError&) {
+    return false;
+  }
+}
+
+// A drawing the data disk's history keeps, asked for as ".history/NAME"
+// (no title can begin so: a title holds no "." or "/"); only the files the
+// history itself lists are read.
+bool readKeptDrawing(const std::string& asked, ScreenMemory& into) {
+  const std::string prefix = std::string(kHistoryFolder) + "/";
+  if (!asked.starts_with(prefix)) return false;
+  try {
+    for (const std::filesystem::path& path : historyFiles(kDataDiskFolder)) {
+      if (path.filename() == asked.substr(prefix.size())) {
+        return screenOf(readHistoryFile(path), asked, into);
+      }
+    }
+  } catch (const DiskError&) {
+    return false;
+  } catch (const std::exception&) {
+    return false;  // the folder cannot be read
+  }
+  return false;
 }
 
 // The making-of beside a saved picture, when it plays and ends on the
@@ -110,18 +143,35 @@ EMSCRIPTEN_KEEPALIVE const char* cw_web_saved_pictures() {
 }
 
 // Hands the page (cwPage.picturePixels) the RGBA pixels (320 x 200) of a
-// saved picture, or of the screen now for an empty title; false when the
-// picture cannot be read.
+// saved picture, of a kept drawing of the history (".history/NAME"), or of
+// the screen now for an empty title; false when the picture cannot be read.
 EMSCRIPTEN_KEEPALIVE int cw_web_picture_rgba(const char* title) {
   using namespace cw::web;
   cw::ScreenMemory screen = shownScreen;
-  if (title != nullptr && title[0] != '\0') {
+  if (title != nullptr && title[0] == '.') {
+    if (!readKeptDrawing(title, screen)) return 0;
+  } else if (title != nullptr && title[0] != '\0') {
     cw::DiskDrive drive = dataDisk();
     if (!readSavedPicture(drive, title, screen)) return 0;
   }
   screenToRgba(screen, shownColours, pictureRgba);
   cw_js_picture_pixels(pictureRgba.data(), static_cast<int>(pictureRgba.size()));
   return 1;
+}
+
+// The names of the drawings the data disk's history keeps, newest first,
+// one a line, as the desktop keeps them ("AUTOSAVE-2026-12-17-150405").
+EMSCRIPTEN_KEEPALIVE const char* cw_web_kept_drawings() {
+  using namespace cw::web;
+  pictureNames.clear();
+  try {
+    std::vector<std::filesystem::path> kept = cw::historyFiles(kDataDiskFolder);
+    std::reverse(kept.begin(), kept.end());
+    for (const std::filesystem::path& path : kept) pictureNames += path.filename().string() + '\n';
+  } catch (const std::exception&) {
+    pictureNames.clear();  // a history that cannot be read offers nothing
+  }
+  return pictureNames.c_str();
 }
 
 // 1 when the saved picture has a making-of that plays and ends on it (the
@@ -167,4 +217,64 @@ EMSCRIPTEN_KEEPALIVE int cw_web_making_of_gif(const char* title) {
     return 0;  // out of memory
   }
 }
+}
+
+namespace {
+
+// Where the page puts a file opened from the device, and its making-of,
+// before the program looks at them (the browser's memory, not a disk).
+constexpr const char* kOpenedPicture = "/tmp/opened-picture";
+constexpr const char* kOpenedMakingOf = "/tmp/opened-making-of";
+
+// Through C's files, not a stream's: the site carries no more of the
+// library than it must.
+std::vector<std::uint8_t> openedFile(const char* path) {
+  std::vector<std::uint8_t> bytes;
+  if (std::FILE* in = std::fopen(path, "rb")) {
+    std::array<std::uint8_t, 4096> chunk{};
+    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0;) {
+      bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    std::fclose(in);
+  }
+  return bytes;
+}
+
+bool titleFits(const std::string& title) {
+  return !title.empty() && title.size() <= 8 &&
+         std::all_of(title.begin(), title.end(), cw::titleCanHold);
+}
+
+}  // namespace
+
+// Whether the file the page put at kOpenedPicture may come onto the data
+// disk as TITLE, with its making-of (at kOpenedMakingOf, when withMakingOf)
+// beside it: only a picture as the program saves it, and only a making-of
+// that plays and ends on it. 0 when it may (the page then writes both, as
+// it writes what another tab saved: the drive's own writes are the
+// program's, which may be asleep in the middle of one); 1 for a title no
+// picture can have; 2 for a file that is not a picture; 3 for a making-of
+// that is not the picture's; 4 when a picture of that title is there
+// already; 5 when the files cannot be read.
+extern "C" EMSCRIPTEN_KEEPALIVE int cw_web_open_picture(const char* title, int withMakingOf) {
+  using namespace cw::web;
+  const std::string name = title == nullptr ? "" : title;
+  if (!titleFits(name)) return 1;
+  try {
+    const std::vector<std::uint8_t> picture = openedFile(kOpenedPicture);
+    cw::ScreenMemory screen{};
+    if (!screenOf(picture, name, screen)) return 2;
+    std::vector<std::uint8_t> making;
+    if (withMakingOf != 0) {
+      making = openedFile(kOpenedMakingOf);
+      if (!cw::playableMakingOf([&] { return making; }, screen).record) return 3;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::path(kDataDiskFolder) / name, error)) return 4;
+    return 0;
+  } catch (const cw::DiskError&) {
+    return 5;
+  } catch (const std::exception&) {
+    return 5;
+  }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The making-of file's compression, in zlib's stream format: through zlib
 // on the desktop, and in the browser, which has no zlib, through the page's
-// JavaScript port of it. A making-of made in one plays in the other.
+// deflate in JavaScript (fflate). A making-of made in one plays in the other.
 
 #include <cstddef>
 #include <cstdint>

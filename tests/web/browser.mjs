@@ -7,6 +7,7 @@ import { createServer } from "node:http";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, sep } from "node:path";
+import { gzipSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 
 const kTypes = {
@@ -23,10 +24,14 @@ const kTypes = {
 // names in `missing` are not found, as on a server missing them, and those
 // in `replaced` (a Map of name to text, which may change meanwhile) are
 // served with that text instead, as a new version of the site would be.
-export async function serveSite(site, { missing = [], replaced = new Map() } = {}) {
+// `requests` lists the paths asked for. With `compress`, files go out gzipped to a browser that takes them so,
+// as from a compressing server.
+export async function serveSite(site, { missing = [], replaced = new Map(), compress = false } = {}) {
   const root = normalize(site + sep);
+  const requests = [];  // the paths asked for, in order
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    requests.push(path);
     const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
     let body = null;
     if (file.startsWith(root)) {
@@ -42,15 +47,20 @@ export async function serveSite(site, { missing = [], replaced = new Map() } = {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {
+    const headers = {
       "Content-Type": kTypes[extname(file)] ?? "application/octet-stream",
       "Cache-Control": "no-store",
-    });
+    };
+    if (compress && /\bgzip\b/.test(request.headers["accept-encoding"] ?? "")) {
+      headers["Content-Encoding"] = "gzip";
+      body = gzipSync(body, { level: 9 });
+    }
+    response.writeHead(200, headers);
     response.end(body);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const address = `http://127.0.0.1:${server.address().port}/`;
-  return { address, close: () => new Promise((resolve) => server.close(resolve)) };
+  return { address, requests, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
 // Debian's chromium, or the one CW_CHROMIUM names.

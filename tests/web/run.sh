@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The browser test: builds the site (tools/web.sh), installs the test's
 # pinned puppeteer-core from its package-lock.json, and runs web_test.mjs
-# in headless Chromium (Debian's chromium, or CW_CHROMIUM).
+# site_test.mjs (the download on a slow line) and school_test.mjs (pictures
+# opened from the device, all at once in a ZIP) in headless Chromium
+# (Debian's chromium, or CW_CHROMIUM).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -11,5 +13,9 @@ if [ -z "${CW_NATIVE_BUILD:-}" ] && [ -f build/build.ninja ]; then
 fi
 tools/web.sh
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-node tests/web/web_test.mjs build-web/site "${CW_NATIVE_BUILD:-build-web/native}/crayonwhirligig"
-node tests/web/speech_test.mjs build-web/site
+status=0
+node tests/web/web_test.mjs build-web/site "${CW_NATIVE_BUILD:-build-web/native}/crayonwhirligig" || status=1
+node tests/web/site_test.mjs build-web/site || status=1
+node tests/web/school_test.mjs build-web/site "${CW_NATIVE_BUILD:-build-web/native}/crayonwhirligig" || status=1
+node tests/web/speech_test.mjs build-web/site || status=1
+exit $status

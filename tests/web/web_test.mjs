@@ -934,9 +934,16 @@ try {
   const oldCaches = await visit.evaluate(() => caches.keys());
   const sw = readFileSync(join(site, "sw.js"), "utf8");
   versions.set("sw.js", sw.replace(/var kVersion = "[^"]*"/, 'var kVersion = "a-newer-one"'));
-  // The browser looks for a new worker on the visit, and installs it in
-  // the background; the visit after that runs the new version.
+  const newPage = readFileSync(join(site, "index.html"), "utf8").replace("<body", '<body data-site="newer"');
+  versions.set("", newPage);
+  versions.set("index.html", newPage);
+  // The browser looks for a new worker on the visit and installs it; it
+  // takes over at once, and the page, not yet touched, reloads into it:
+  // the first visit after the update shows the new page.
   await reloaded(visit);
+  const newOnFirstVisit = await visit.waitForFunction(() => document.body.dataset.site === "newer" &&
+    cwPage.firstFrameAt !== null, { timeout: 30000 }).then(() => true, () => false);
+  check("the first visit after a new version of the site shows the new page", newOnFirstVisit);
   await visit.waitForFunction(() => caches.keys().then((k) => k.length === 1 && k[0].endsWith("a-newer-one")),
     { timeout: 20000 }).catch(() => {});
   await reloaded(visit);
@@ -950,7 +957,7 @@ try {
   // A file of the site that cannot be fetched, and the page opened as a
   // file: each says so, not "Loading..." for ever.
   for (const [what, address, serve] of [
-    ["the disks missing", null, ["crayonwhirligig.data"]],
+    ["the disks missing", null, ["program.disk"]],
     ["the program missing", null, ["crayonwhirligig.wasm"]],
     ["opened as a file", "file://" + join(site, "index.html"), null],
   ]) {

@@ -1,18 +1,24 @@
 // The site offline: at the first visit every file of the site goes into the
 // browser's cache, and from then on the page comes from there, with or
-// without a network. tools/web.sh writes the site's version into this file;
+// without a network. tools/web.sh writes the site's version and its files'
+// names into this file;
 // a new version is a new file, which the browser fetches on the next visit:
 // it caches the new files, takes over, and lets the old cache go. The
 // pictures are in IndexedDB, which this never touches.
 "use strict";
 var kVersion = "@SITE_VERSION@";
 var kCache = "crayonwhirligig-" + kVersion;
-var kFiles = ["./", "index.html", "words.js", "languages.js", "icon.svg", "icon-128.png", "icon-256.png", "manifest.webmanifest",
-  "crayonwhirligig.js", "crayonwhirligig.wasm", "crayonwhirligig.data", "pako.min.js", "gifenc.esm.js"];
+var kFiles = @SITE_FILES@;
 
+// The page has put into this version's cache what it fetched itself (the
+// program and the disks it needed): only the rest is fetched here.
 self.addEventListener("install", function (e) {
   e.waitUntil(caches.open(kCache).then(function (cache) {
-    return cache.addAll(kFiles.map(function (f) { return new Request(f, { cache: "reload" }); }));
+    return Promise.all(kFiles.map(function (f) {
+      return cache.match(f).then(function (hit) {
+        return hit || cache.add(new Request(f, { cache: "reload" }));
+      });
+    }));
   }).then(function () { return self.skipWaiting(); }));
 });
 
