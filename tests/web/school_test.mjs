@@ -13,7 +13,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { rawX, rawY, serveSite, sleep, startBrowser } from "./browser.mjs";
+import { readingOf, serveSite, sleep, startBrowser } from "./browser.mjs";
 
 const [site, program] = process.argv.slice(2).map((p) => resolve(p));
 if (process.argv.length < 4) {
@@ -36,10 +36,10 @@ function check(name, ok, detail = "") {
 // The desktop's CAT: a line drawn and saved through the file menu by the
 // script host, which keeps its making-of beside it as the window does.
 function desktopPicture(work) {
-  const hot = (x, y) => `stick ${rawX(x)} ${rawY(y)}`;
+  const hot = (x, y) => `stick ${readingOf(x, 320)} ${readingOf(y, 200)}`;
   const click = (b) => [`press ${b}`, "wait 100", `release ${b}`];
   const script = [
-    "stick 0 0", "wait 5000", ...click("bottom"), "wait 500", "stick 319 199", "wait 300", ...click("bottom"),
+    "stick 0 0", "wait 5000", ...click("bottom"), "wait 500", hot(319, 199), "wait 300", ...click("bottom"),
     "wait 2500",
     hot(124, 41), "wait 300", ...click("bottom"), "wait 700", ...click("top"), "wait 1200",
     hot(60, 100), "wait 300", ...click("bottom"), "wait 400", hot(200, 100), "wait 400", ...click("bottom"),
