@@ -36,10 +36,17 @@ def main(advice, out):
         m = re.match(r"\[asyncify\] (\S+) can change the state", line)
         if m:
             names.add(re.sub(r"\\([0-9a-f]{2})", lambda h: chr(int(h.group(1), 16)), m.group(1)))
+    # The names already listed stay: a link with the advice inlines a little
+    # differently from the site's own, and a name no longer there is only
+    # a warning. The same rules hold for them.
+    try:
+        names |= set(line for line in open(out, encoding="utf-8").read().splitlines() if line)
+    except FileNotFoundError:
+        pass
     plain = sorted(n for n in names if kStandard.match(n) and not kStaysInstrumented.search(n) and balanced(n))
     with open(out, "w", encoding="utf-8") as f:
         f.write("\n".join(plain) + "\n")
-    print(f"asyncify: {len(plain)} of {len(names)} instrumented functions left plain", file=sys.stderr)
+    print(f"asyncify: {len(plain)} functions of the standard library left plain", file=sys.stderr)
 
 
 if __name__ == "__main__":
