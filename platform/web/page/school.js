@@ -10,34 +10,9 @@
 // folder.
 "use strict";
 (function () {
-  var kWords = {
-    en: { kept: "%t of %d", all: "All pictures (ZIP)", open: "Open a picture\u2026", opened: "%s is on the disk.",
-          notPicture: "%s is not a picture of this program: nothing was stored.",
-          badTitle: "%s cannot be a picture's title (at most 8 letters or digits): nothing was stored.",
-          badMakingOf: "The making-of does not belong to %s: nothing was stored.",
-          taken: "There is a picture called %s already: nothing was stored.",
-          diskFailed: "The disk would not take %s." },
-    de: { kept: "%t vom %d", all: "Alle Bilder (ZIP)", open: "Ein Bild \u00f6ffnen\u2026", opened: "%s ist auf der Diskette.",
-          notPicture: "%s ist kein Bild dieses Programms: Nichts wurde gespeichert.",
-          badTitle: "%s kann kein Bildtitel sein (h\u00f6chstens 8 Buchstaben oder Ziffern): Nichts wurde gespeichert.",
-          badMakingOf: "Die Entstehung geh\u00f6rt nicht zu %s: Nichts wurde gespeichert.",
-          taken: "Es gibt schon ein Bild namens %s: Nichts wurde gespeichert.",
-          diskFailed: "Die Diskette nahm %s nicht an." },
-    fr: { kept: "%t du %d", all: "Tous les dessins (ZIP)", open: "Ouvrir un dessin\u2026", opened: "%s est sur la disquette.",
-          notPicture: "%s n\u2019est pas un dessin de ce logiciel : rien n\u2019a \u00e9t\u00e9 gard\u00e9.",
-          badTitle: "%s ne peut pas \u00eatre le titre d\u2019un dessin (8 lettres ou chiffres au plus) : rien n\u2019a \u00e9t\u00e9 gard\u00e9.",
-          badMakingOf: "Le making-of n\u2019est pas celui de %s : rien n\u2019a \u00e9t\u00e9 gard\u00e9.",
-          taken: "Il y a d\u00e9j\u00e0 un dessin appel\u00e9 %s : rien n\u2019a \u00e9t\u00e9 gard\u00e9.",
-          diskFailed: "La disquette n\u2019a pas pris %s." },
-    es: { kept: "%t del %d", all: "Todos los dibujos (ZIP)", open: "Abrir un dibujo\u2026", opened: "%s est\u00e1 en el disco.",
-          notPicture: "%s no es un dibujo de este programa: no se guard\u00f3 nada.",
-          badTitle: "%s no puede ser el t\u00edtulo de un dibujo (8 letras o cifras como mucho): no se guard\u00f3 nada.",
-          badMakingOf: "El c\u00f3mo se hizo no es el de %s: no se guard\u00f3 nada.",
-          taken: "Ya hay un dibujo llamado %s: no se guard\u00f3 nada.",
-          diskFailed: "El disco no acept\u00f3 %s." },
-  };
-  var words = kWords[cwLanguage.code] || kWords.en;
-  function say(key, title) { cwPage.tell(words[key].replace("%s", title), 10000); }
+  // The panel's words are the page's (words.js), in the child's language.
+  function word(key) { return cwLanguage.text(key); }
+  function say(key, title) { cwPage.tell(cwLanguage.text(key, title), 10000); }
 
   // What cw_web_open_picture answers, by its number.
   var kAnswers = ["opened", "badTitle", "notPicture", "badMakingOf", "taken", "diskFailed"];
@@ -95,7 +70,7 @@
   // "AUTOSAVE-2026-12-17-150405" as "AUTOSAVE of 2026-12-17 15:04".
   function keptLabel(name) {
     var m = /^(.*)-(\d{4}-\d\d-\d\d)-(\d\d)(\d\d)\d\d(-\d+)?$/.exec(name);
-    return m ? words.kept.replace("%t", m[1]).replace("%d", m[2] + " " + m[3] + ":" + m[4] + (m[5] || "")) : name;
+    return m ? word("kept").replace("%t", m[1]).replace("%d", m[2] + " " + m[3] + ":" + m[4] + (m[5] || "")) : name;
   }
   function save(blob, name) {
     var a = document.createElement("a");
@@ -137,8 +112,8 @@
     });
     var pictures = savedTitles().map(function (t) { return { asked: t, name: t, folder: "" }; })
       .concat(kept.map(function (n) { return { asked: ".history/" + n, name: n, folder: "history/" }; }));
-    if (pictures.length > 0) addChoice(words.all, function () { downloadAll(pictures); });
-    addChoice(words.open, function () {
+    if (pictures.length > 0) addChoice(word("all"), function () { downloadAll(pictures); });
+    addChoice(word("open") + "\u2026", function () {
       var input = document.createElement("input");
       input.type = "file";
       input.multiple = true;

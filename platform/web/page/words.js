@@ -49,4 +49,17 @@ var cwPageWords = {
   howDrawnOf: _("%s: how it was drawn"),
   // TRANSLATORS: %s is the picture's title.
   noGif: _("How %s was drawn cannot be shown just now; the picture itself still downloads."),
+  // TRANSLATORS: a drawing the history keeps, in the download panel: %t is
+  // its title, %d its date and time ("AUTOSAVE of 2026-12-17 15:04").
+  kept: _("%t of %d"),
+  all: _("All pictures (ZIP)"),
+  // TRANSLATORS: shown with "…" after it.
+  open: _("Open a picture"),
+  // TRANSLATORS: %s is the picture's title, in each of these.
+  opened: _("%s is on the disk."),
+  notPicture: _("%s is not a picture of this program: nothing was stored."),
+  badTitle: _("%s cannot be a picture's title (at most 8 letters or digits): nothing was stored."),
+  badMakingOf: _("The making-of does not belong to %s: nothing was stored."),
+  taken: _("There is a picture called %s already: nothing was stored."),
+  diskFailed: _("The disk would not take %s."),
 };
