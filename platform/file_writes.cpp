@@ -146,4 +146,15 @@ bool overwriteInPlace(const std::filesystem::path& file, std::span<const std::ui
   return done;
 }
 
+bool lockWholeFile(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  if (errno != EINVAL) return false;
+#endif
+  return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
 }  // namespace cw

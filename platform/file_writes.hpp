@@ -38,6 +38,12 @@ std::error_code makeSharedFolders(const std::filesystem::path& folder);
 // owns, which a rename can neither replace nor move. False with errno set
 // when the system refuses; never follows a link or opens anything but a
 // regular file.
+// A write lock on the whole file, taken at once or not at all, owned by
+// the open file (so that two of them in one process exclude each other
+// too) where the system has such locks, else by the process. False, with
+// errno, when another holds it.
+bool lockWholeFile(int fd);
+
 bool overwriteInPlace(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 }  // namespace cw

@@ -120,20 +120,6 @@ bool newerFirst(const HistoryEntry& a, const HistoryEntry& b) {
 
 constexpr std::string_view kLockName = ".cw-autosave-lock";
 
-// A record lock on the whole file, owned by the open file (so that two
-// drives of one process exclude each other too) where the system has
-// such locks, else by the process.
-bool lockFile(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-  if (errno != EINVAL) return false;
-#endif
-  return ::fcntl(fd, F_SETLK, &lock) == 0;
-}
-
 bool sameFile(int fd, const std::filesystem::path& path) {
   struct stat open {
   }, named{};
@@ -244,7 +230,7 @@ DataDiskLock::DataDiskLock(const std::filesystem::path& folder, std::chrono::mil
       ::close(fd);
       return;
     }
-    if (lockFile(fd)) {
+    if (lockWholeFile(fd)) {
       // The holder before us removes the file as it lets go: a lock on a
       // file that no longer has the name guards nothing.
       if (sameFile(fd, path_)) {

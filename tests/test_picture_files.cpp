@@ -15,6 +15,7 @@
 #include "storage/export/picture_png.hpp"
 #include "storage/making_of/making_of.hpp"
 #include "storage/making_of/making_of_file.hpp"
+#include "tests/saving_scripts.hpp"
 #include "tests/scenario.hpp"
 
 namespace cw {
@@ -23,27 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kCalibrate =
-    "stick 0 0\nwait 4000\npress bottom\nwait 300\nrelease bottom\nwait 300\n"
-    "stick 330 210\npress bottom\nwait 300\nrelease bottom\nwait 1000\n";
-
-std::string box(int x1, int y1, int x2, int y2) {
-  const auto stick = [](int x, int y) {
-    return "stick " + std::to_string(x + 4) + " " + std::to_string(y + 4) + "\n";
-  };
-  return "stick 269 46\nwait 100\nclick bottom\nwait 600\nclick top\nwait 800\n" + stick(x1, y1) +
-         "wait 400\nclick bottom\nwait 300\n" + stick((x1 + x2) / 2, (y1 + y2) / 2) + "wait 300\n" +
-         stick(x2, y2) + "wait 300\nclick bottom\nwait 500\nclick top\nwait 800\n";
-}
-
-// Choice 2 (load), 3 (save) or 4 (list) of the file menu; back on the menu.
-std::string fileChoice(char choice, const std::string& title = "") {
-  std::string s = std::string("stick 199 128\nwait 100\nclick bottom\nwait 1500\nkey ") + choice +
-                  "\nwait 300\n";
-  if (choice == '4') return s + "key k\nwait 500\nkey k\nwait 500\nkey 5\nwait 1500\n";
-  return s + "key " + title +
-         "\nwait 300\nkey <Enter>\nwait 500\nkey k\nwait 500\nkey k\nwait 1500\n";
-}
+using saving::box;
+using saving::fileChoice;
+using saving::kCalibrate;
 
 const std::string kYesterday = kCalibrate + box(60, 100, 150, 170) + fileChoice('3', "CAT");
 const std::string kDrawnOn = kCalibrate + fileChoice('2', "CAT") + box(200, 20, 250, 70);

@@ -82,19 +82,6 @@ void writeNewFile(int fd, const std::filesystem::path& path, std::span<const std
 
 constexpr std::string_view kPagePrefix = "crayonwhirligig-page-";
 
-// A write lock on the whole file, held by the open file (not the process)
-// where the system has such locks.
-bool lockWhole(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-  if (errno != EINVAL) return false;
-#endif
-  return ::fcntl(fd, F_SETLK, &lock) == 0;
-}
-
 bool stillNamed(int fd, const std::string& path) {
   struct stat open {
   }, named{};
@@ -126,7 +113,7 @@ void makePageFile(PageFile& page, const std::filesystem::path& folder) {
     std::string pattern = (folder / (std::string(kPagePrefix) + "XXXXXX.png")).string();
     const int fd = ::mkostemps(pattern.data(), static_cast<int>(kPrintSuffix.size()), O_CLOEXEC);
     if (fd < 0) failToKeep(errno, pattern);
-    const bool taken = !lockWhole(fd) && (errno == EAGAIN || errno == EACCES);
+    const bool taken = !lockWholeFile(fd) && (errno == EAGAIN || errno == EACCES);
     if (!taken && stillNamed(fd, pattern)) {
       page.path = pattern;
       page.fd = fd;
@@ -283,8 +270,8 @@ void removePagesLeftBehind(const std::filesystem::path& folder) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && lockWhole(fd) &&
-        stillNamed(fd, path)) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+        lockWholeFile(fd) && stillNamed(fd, path)) {
       ::unlink(path.c_str());
     }
     ::close(fd);

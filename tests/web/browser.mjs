@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, sep } from "node:path";
+import { extname, join, normalize, resolve, sep } from "node:path";
 import { gzipSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 
@@ -138,3 +138,51 @@ export async function canvasPixels(page) {
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A test file's arguments: the site, and the native program where the test
+// compares with its script host. Exits with a usage line when one is missing.
+export function testArguments(file, names) {
+  const given = process.argv.slice(2);
+  if (given.length < names.length) {
+    console.error(`usage: node ${file} ${names.join(" ")}`);
+    process.exit(2);
+  }
+  return given.map((p) => resolve(p));
+}
+
+// One line per check, then "N passed, M failed" and the exit status.
+export function checks() {
+  let passed = 0;
+  let failed = 0;
+  return {
+    check(name, ok, detail = "") {
+      if (ok) {
+        ++passed;
+        console.log(`ok - ${name}`);
+      } else {
+        ++failed;
+        console.log(`not ok - ${name}${detail ? ": " + detail : ""}`);
+      }
+    },
+    done() {
+      console.log(`${passed} passed, ${failed} failed`);
+      process.exit(failed === 0 ? 0 : 1);
+    },
+  };
+}
+
+// A tap of a finger on the page's own key `name` (its data-key), held a
+// little, as a child taps it.
+export async function tapPageKey(session, tab, name) {
+  const r = await tab.evaluate((n) => {
+    const b = document.querySelector(`#keys button[data-key="${n}"]`);
+    if (!b || b.offsetParent === null) return null;
+    const box = b.getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  }, name);
+  if (!r) throw new Error(`the key ${name} is not on the page`);
+  await session.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: r.x, y: r.y, id: 1 }] });
+  await sleep(80);
+  await session.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await sleep(250);
+}

@@ -13,25 +13,18 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { readingOf, serveSite, sleep, startBrowser } from "./browser.mjs";
+import {
+  checks,
+  readingOf,
+  serveSite,
+  sleep,
+  startBrowser,
+  testArguments,
+} from "./browser.mjs";
 
-const [site, program] = process.argv.slice(2).map((p) => resolve(p));
-if (process.argv.length < 4) {
-  console.error("usage: node school_test.mjs SITE PROGRAM");
-  process.exit(2);
-}
+const [site, program] = testArguments("school_test.mjs", ["SITE", "PROGRAM"]);
+const { check, done } = checks();
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = "") {
-  if (ok) {
-    ++passed;
-    console.log(`ok - ${name}`);
-  } else {
-    ++failed;
-    console.log(`not ok - ${name}${detail ? ": " + detail : ""}`);
-  }
-}
 
 // The desktop's CAT: a line drawn and saved through the file menu by the
 // script host, which keeps its making-of beside it as the window does.
@@ -193,5 +186,4 @@ try {
   rmSync(work, { recursive: true, force: true });
 }
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+done();

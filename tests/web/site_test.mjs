@@ -5,26 +5,16 @@
 //
 // Prints one line per check and "N passed, M failed".
 
-import { resolve } from "node:path";
-import { serveSite, startBrowser } from "./browser.mjs";
+import {
+  checks,
+  serveSite,
+  startBrowser,
+  testArguments,
+} from "./browser.mjs";
 
-const site = resolve(process.argv[2] ?? "");
-if (process.argv.length < 3) {
-  console.error("usage: node site_test.mjs SITE");
-  process.exit(2);
-}
+const [site] = testArguments("site_test.mjs", ["SITE"]);
+const { check, done } = checks();
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = "") {
-  if (ok) {
-    ++passed;
-    console.log(`ok - ${name}`);
-  } else {
-    ++failed;
-    console.log(`not ok - ${name}${detail ? ": " + detail : ""}`);
-  }
-}
 
 // The files the page fetches itself, which the bar follows.
 const kDownload = /\/(crayonwhirligig\.(js|wasm)|[a-z-]+\.disk)$/;
@@ -90,5 +80,4 @@ try {
   await server.close();
 }
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+done();

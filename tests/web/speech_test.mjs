@@ -6,17 +6,18 @@
 //
 //   node tests/web/speech_test.mjs SITE
 
-import { resolve } from "node:path";
-import { pagePoint, serveSite, sleep, startBrowser } from "./browser.mjs";
+import {
+  checks,
+  tapPageKey,
+  pagePoint,
+  serveSite,
+  sleep,
+  startBrowser,
+  testArguments,
+} from "./browser.mjs";
 
-const site = resolve(process.argv[2]);
-let passed = 0;
-let failed = 0;
-function check(what, ok, detail = "") {
-  if (ok) ++passed;
-  else ++failed;
-  console.log(`${ok ? "ok" : "FAIL"} - ${what}${ok || !detail ? "" : `: ${detail}`}`);
-}
+const [site] = testArguments("speech_test.mjs", ["SITE"]);
+const { check, done } = checks();
 
 // Voices for the languages given; what the page speaks and cancels is kept.
 function standInVoices(languages) {
@@ -37,20 +38,6 @@ async function tapAt(session, tab, x, y) {
   await session.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: p.x, y: p.y, id: 1 }] });
   await sleep(100);
   await session.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-}
-
-async function tapKey(session, tab, name) {
-  const r = await tab.evaluate((n) => {
-    const b = document.querySelector(`#keys button[data-key="${n}"]`);
-    if (!b || b.offsetParent === null) return null;
-    const box = b.getBoundingClientRect();
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  }, name);
-  if (!r) throw new Error(`the key ${name} is not on the page`);
-  await session.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: r.x, y: r.y, id: 1 }] });
-  await sleep(80);
-  await session.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  await sleep(250);
 }
 
 const said = (tab) => tab.evaluate(() => window.cwSpoken.filter((s) => !s.cancel));
@@ -74,10 +61,10 @@ try {
   await sleep(2500);
   await tapAt(session, tab, 196, 116);  // the file menu
   await sleep(2500);
-  await tapKey(session, tab, "3");
+  await tapPageKey(session, tab, "3");
   await sleep(800);
-  for (const c of "cat") await tapKey(session, tab, c);
-  await tapKey(session, tab, "Enter");
+  for (const c of "cat") await tapPageKey(session, tab, c);
+  await tapPageKey(session, tab, "Enter");
   await sleep(1500);
   const spoken = await said(tab);
   const texts = spoken.map((s) => s.text);
@@ -95,7 +82,7 @@ try {
   // Muted, nothing is said; a page without a voice for its language says nothing either.
   await tab.tap("#mute");
   const before = (await said(tab)).length;
-  await tapKey(session, tab, "x");
+  await tapPageKey(session, tab, "x");
   await sleep(2500);
   check("a muted page says nothing", (await said(tab)).length === before);
   await tab.tap("#mute");  // sound on again for the next visit, Read aloud stays on
@@ -113,5 +100,4 @@ try {
   await close();
   server.close();
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+done();

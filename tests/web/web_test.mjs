@@ -16,32 +16,21 @@ import { deflateSync } from "node:zlib";
 import omggif from "omggif";
 import {
   canvasPixels,
+  checks,
   pagePoint,
   readingOf,
   serveSite,
   sleep,
   startBrowser,
+  tapPageKey,
+  testArguments,
 } from "./browser.mjs";
 
 const { GifReader } = omggif;
 
-const [site, program] = process.argv.slice(2).map((p) => resolve(p));
-if (process.argv.length < 4) {
-  console.error("usage: node web_test.mjs SITE PROGRAM");
-  process.exit(2);
-}
+const [site, program] = testArguments("web_test.mjs", ["SITE", "PROGRAM"]);
+const { check, done } = checks();
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = "") {
-  if (ok) {
-    ++passed;
-    console.log(`ok - ${name}`);
-  } else {
-    ++failed;
-    console.log(`not ok - ${name}${detail ? ": " + detail : ""}`);
-  }
-}
 
 // ---- the session, as steps that run live and as a script --------------------
 // Star positions are the hot spot's screen pixel, where the mouse goes; the
@@ -589,19 +578,7 @@ try {
   const tablet = await openPage();
   const fingersOnly = await tablet.createCDPSession();
   const tapAt = (x, y, two = false, ms = 100) => tap(fingersOnly, tablet, x, y, two, ms);
-  const tapKey = async (name) => {
-    const r = await tablet.evaluate((n) => {
-      const b = document.querySelector(`#keys button[data-key="${n}"]`);
-      if (!b || b.offsetParent === null) return null;
-      const box = b.getBoundingClientRect();
-      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-    }, name);
-    if (!r) throw new Error(`the key ${name} is not on the page`);
-    await fingersOnly.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: r.x, y: r.y, id: 1 }] });
-    await sleep(80);
-    await fingersOnly.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-    await sleep(250);
-  };
+  const tapKey = (name) => tapPageKey(fingersOnly, tablet, name);
   const typeOnKeys = async (text) => { for (const c of text) await tapKey(c); };
   const keysUp = () => tablet.evaluate(() => cwPage.keysShown());
   // The top button (a two-finger tap) goes from the menu to the pad and back.
@@ -1155,5 +1132,4 @@ try {
   await server.close();
 }
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+done();
