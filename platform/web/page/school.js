@@ -72,15 +72,7 @@
     var m = /^(.*)-(\d{4}-\d\d-\d\d)-(\d\d)(\d\d)\d\d(-\d+)?$/.exec(name);
     return m ? word("kept").replace("%t", m[1]).replace("%d", m[2] + " " + m[3] + ":" + m[4] + (m[5] || "")) : name;
   }
-  function save(blob, name) {
-    var a = document.createElement("a");
-    a.href = URL.createObjectURL(blob);
-    a.download = name;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
-  }
+  function save(blob, name) { cwPage.saveFile(blob, name); }
   // Each picture (the title, or ".history/NAME" for a kept drawing) as the
   // program keeps it, its making-of, and as PNG, under `folder` in the ZIP.
   function downloadAll(pictures) {
