@@ -213,6 +213,11 @@ async function openPage(script, address = server.address, inBrowser = browser) {
   if (script !== undefined) await page.evaluateOnNewDocument((s) => { window.cwScript = s; }, script);
   await page.goto(address);
   await page.waitForFunction(() => cwPage.firstFrameAt !== null, { timeout: 15000 });
+  // The browser's answer on keeping the pictures for good may bring a
+  // notice beside the picture, which lays the picture out anew: pointing
+  // waits for it (a page without storage gets no answer).
+  await page.waitForFunction(() => cwPage.storageKeptForGood !== undefined, { timeout: 5000 })
+    .catch(() => {});
   return page;
 }
 
