@@ -264,7 +264,10 @@ std::optional<cw::ScreenMemory> startPicture(const Options& o) {
   try {
     return cw::readPictureFile(o.files.front());
   } catch (const std::runtime_error& e) {
-    throw cw::UsageError{std::string("cannot start with the picture ") + e.what()};
+    // TRANSLATORS: %s is the picture's file and why it cannot be opened
+    // ("/home/kim/CAT: a folder, not a picture", in English).
+    throw cw::UsageError{
+        cw::Message(H_("cannot start with the picture %s"), {std::string(e.what())})};
   }
 }
 
