@@ -444,6 +444,10 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   std::unique_ptr<cw::Host> host;
   try {
     host = cw::makeWindowHost(window);
+  } catch (const cw::WindowError& e) {
+    return failedStart(
+        cw::Message(e.english, std::vector<cw::Message>(e.names.begin(), e.names.end())),
+        kExitFailed, true, o.language);
   } catch (const std::runtime_error& e) {
     return failedStart(std::string(e.what()), kExitFailed, true, o.language);
   }

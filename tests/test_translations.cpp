@@ -764,6 +764,7 @@ TEST(TranslatedRun, AFailedStartSaysWhyInTheLanguageAskedFor) {
     std::vector<std::string> args;
     int status;
     std::string english, german, french;
+    bool noDisplay = false;  // a window run where there is none: SDL's reason follows
   } cases[] = {
       {{"--settings", bad, "--script", quit},
        2,
@@ -796,6 +797,12 @@ TEST(TranslatedRun, AFailedStartSaysWhyInTheLanguageAskedFor) {
        "crayonwhirligig: cannot make the folder " + notMade + ": Not a directory\n",
        "crayonwhirligig: der Ordner " + notMade + " lässt sich nicht anlegen: Not a directory\n",
        "crayonwhirligig: impossible de créer le dossier " + notMade + " : Not a directory\n"},
+      {{"--data-disk", (dir / "window").string()},
+       1,
+       "crayonwhirligig: cannot open the window: ",
+       "crayonwhirligig: das Fenster lässt sich nicht öffnen: ",
+       "crayonwhirligig: impossible d'ouvrir la fenêtre : ",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.english);
@@ -807,6 +814,10 @@ TEST(TranslatedRun, AFailedStartSaysWhyInTheLanguageAskedFor) {
                          {"LC_MESSAGES", std::nullopt},
                          {"LANGUAGE", std::string(language)},
                          {"XDG_CONFIG_DIRS", (dir / "system").string()}};
+      if (c.noDisplay) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+          how.environment.emplace_back(name, std::nullopt);
+      }
       const ProcessResult r = runBinary(c.args, how);
       EXPECT_EQ(r.exitCode, c.status) << language;
       EXPECT_NE(r.standardError.find(words), std::string::npos) << r.standardError;
