@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/catalogue.hpp"
+
 namespace cw {
 namespace {
 
@@ -125,11 +127,15 @@ std::optional<std::string> readSmallTextFile(const std::filesystem::path& path,
     return std::nullopt;
   }
   if (S_ISDIR(st.st_mode)) {
-    problem = "it is a folder, not a file";
+    // TRANSLATORS: why a file cannot be read, after "cannot read the
+    // settings file FILE: " (a grown-up's text, no width limit).
+    problem = N_("it is a folder, not a file");
     return std::nullopt;
   }
   if (!S_ISREG(st.st_mode)) {
-    problem = "it is not a plain file";
+    // TRANSLATORS: as "it is a folder, not a file" (a FIFO, a device; no
+    // width limit).
+    problem = N_("it is not a plain file");
     return std::nullopt;
   }
   const std::string tooLong =

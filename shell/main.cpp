@@ -44,6 +44,16 @@ using cw::Options;
 
 namespace {
 
+// Marks a grown-up's text for the catalogue (tools/update-pot.sh); said
+// through the grown-ups' catalogue where it is shown.
+constexpr const char* H_(const char* english) { return english; }
+
+// A start that cannot go on for a reason of the machine (a folder that
+// cannot be made), not of what was asked: exit status 1.
+struct StartFailure {
+  cw::Message words;
+};
+
 constexpr int kExitBadUsage = 2;
 constexpr int kExitFailed = 1;
 [[maybe_unused]] constexpr int kExitRunningAlready = 3;  // a window's only
@@ -72,8 +82,9 @@ std::optional<fs::path> findShippedDisk(const fs::path& built, const fs::path& e
 fs::path freshTempFolder() {
   std::string pattern = (fs::temp_directory_path() / "crayonwhirligig-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a data disk folder under " +
-                             fs::temp_directory_path().string());
+    // TRANSLATORS: %s is the folder of temporary files, such as /tmp.
+    throw StartFailure{cw::Message(H_("cannot make a data disk folder under %s"),
+                                   {fs::temp_directory_path().string()})};
   }
   return pattern;
 }
@@ -101,8 +112,10 @@ fs::path picturesFolder() {
   const auto pictures = cw::sdl::usersPicturesFolder(env, read);
   if (!pictures) {
     throw cw::UsageError{
-        "no home folder (HOME is not set) to keep the pictures in; give one with "
-        "--data-disk DIR"};
+        // TRANSLATORS: HOME and --data-disk DIR stay as they are.
+        cw::Message(H_("no home folder (HOME is not set) to keep the pictures in; give one with "
+                       "--data-disk DIR"),
+                    {})};
   }
   return *pictures / "Crayonwhirligig";
 }
@@ -111,7 +124,10 @@ fs::path picturesFolder() {
 // folder it is made in is.
 void ensureFolder(const fs::path& folder) {
   if (const std::error_code error = cw::makeSharedFolders(folder)) {
-    throw std::runtime_error("cannot make the folder " + folder.string() + ": " + error.message());
+    // TRANSLATORS: the first %s is the folder, the second the system's
+    // words for why ("Permission denied").
+    throw StartFailure{cw::Message(H_("cannot make the folder %s: %s"),
+                                   {folder.string(), cw::Message(error.message(), {})})};
   }
 }
 
@@ -167,7 +183,9 @@ Disks chooseDisks(const Options& o, const char* argv0, const std::string& langua
   } else if (auto shipped = findProgramDisk(exeDir, language)) {
     d.program = *shipped;
   } else {
-    throw std::runtime_error("cannot find the program disk; give it with --program-disk DIR");
+    throw StartFailure{
+        // TRANSLATORS: --program-disk DIR stays as it is.
+        cw::Message(H_("cannot find the program disk; give it with --program-disk DIR"), {})};
   }
   // A missing add-on diskette is a normal case the program reports itself.
   d.addOn = !o.addOnDisk.empty() ? fs::path(o.addOnDisk)
@@ -191,8 +209,8 @@ Disks chooseDisks(const Options& o, const char* argv0, const std::string& langua
 cw::PrinterChoice printerChoice(const Options& o, const Disks& d) {
   if (!o.printer.empty()) {
     if (auto choice = cw::parsePrinterChoice(o.printer)) return *choice;
-    throw cw::UsageError{"--printer needs auto, lp, lp:PRINTER or file:DIR, not \"" + o.printer +
-                         "\""};
+    throw cw::UsageError{cw::Message(H_("%s needs auto, lp, lp:PRINTER or file:DIR, not %s"),
+                                     {std::string("--printer"), "\"" + o.printer + "\""})};
   }
   if (o.script.empty()) return {cw::PrinterChoice::Kind::Auto, {}};
   return {cw::PrinterChoice::Kind::File, cw::printsFolderOf(d.data).string()};
@@ -239,13 +257,17 @@ std::vector<std::uint8_t> makingOfBeside(const fs::path& picture) {
 std::optional<cw::ScreenMemory> startPicture(const Options& o) {
   if (o.files.empty()) return std::nullopt;
   if (o.files.size() > 1) {
-    throw cw::UsageError{"one picture at a time, not " + std::to_string(o.files.size()) +
-                         " (see --help)"};
+    // TRANSLATORS: %s is how many were given; --help stays as it is.
+    throw cw::UsageError{cw::Message(H_("one picture at a time, not %s (see --help)"),
+                                     {std::to_string(o.files.size())})};
   }
   try {
     return cw::readPictureFile(o.files.front());
   } catch (const std::runtime_error& e) {
-    throw cw::UsageError{std::string("cannot start with the picture ") + e.what()};
+    // TRANSLATORS: %s is the picture's file and why it cannot be opened
+    // ("/home/kim/CAT: a folder, not a picture", in English).
+    throw cw::UsageError{
+        cw::Message(H_("cannot start with the picture %s"), {std::string(e.what())})};
   }
 }
 
@@ -339,13 +361,15 @@ int runScript(const Options& o, const char* argv0) {
 // the same words, and the program ends with the same status. In another
 // language than English the box says first, in that language, that the
 // program could not start.
-int failedStart(const std::string& message, int status, [[maybe_unused]] bool window,
-                [[maybe_unused]] const std::string& language = {}) {
-  const std::string words = cw::printable(message);
+// The reason is said in that language too, on standard error as in the box.
+int failedStart(const cw::Message& message, int status, [[maybe_unused]] bool window,
+                const std::string& language = {}) {
+  const cw::Catalogue grownUps = grownUpsLanguage(language);
+  const std::string words = cw::printable(
+      message.said([&](std::string_view english) { return cw::translated(grownUps, english); }));
   std::cerr << "crayonwhirligig: " << words << '\n';
 #ifdef CW_WITH_SDL
   if (window) {
-    const cw::Catalogue grownUps = grownUpsLanguage(language);
     const std::string_view lead = cw::translated(grownUps, cw::N_("Crayonwhirligig cannot start:"));
     cw::showErrorBox(grownUps.language.empty() ? words : std::string(lead) + "\n\n" + words);
   }
@@ -420,8 +444,12 @@ int runWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const char* ar
   std::unique_ptr<cw::Host> host;
   try {
     host = cw::makeWindowHost(window);
+  } catch (const cw::WindowError& e) {
+    return failedStart(
+        cw::Message(e.english, std::vector<cw::Message>(e.names.begin(), e.names.end())),
+        kExitFailed, true, o.language);
   } catch (const std::runtime_error& e) {
-    return failedStart(e.what(), kExitFailed, true, o.language);
+    return failedStart(std::string(e.what()), kExitFailed, true, o.language);
   }
   // With printing off (a classroom's setting) there is no backend at all.
   const auto printer = o.printing ? cw::makePrinter(printerPlace, disks.data) : nullptr;
@@ -451,7 +479,9 @@ int runExport(const Options& o) {
 
 int runThumbnail(const Options& o) {
   if (o.files.size() != 2) {
-    throw cw::UsageError{"--thumbnail N needs two files, the picture and the thumbnail to write"};
+    throw cw::UsageError{cw::Message(
+        // TRANSLATORS: --thumbnail N stays as it is.
+        H_("--thumbnail N needs two files, the picture and the thumbnail to write"), {})};
   }
   return cw::writeThumbnail(o.thumbnail, o.files[0], o.files[1], std::cerr);
 }
@@ -486,12 +516,21 @@ int main(int argc, char** argv) {
                                                  cw::defaultSettingsFile(environment)},
                                home ? std::optional<fs::path>(*home) : std::nullopt);
   } catch (const cw::UsageError& e) {
-    return failedStart(e.message + " (see --help)", kExitBadUsage, cw::opensWindow(args));
+    // TRANSLATORS: %s is the reason the program cannot start; --help
+    // stays as it is.
+    return failedStart(cw::Message(H_("%s (see --help)"), {e.words}), kExitBadUsage,
+                       cw::opensWindow(args));
   }
   // A locked setting is no reason not to start: the program runs with the
   // administrator's values, and says what it left out.
-  for (const std::string& refusal : options.refused)
-    std::cerr << "crayonwhirligig: " << refusal << '\n';
+  if (!options.refusedWords.empty()) {
+    const cw::Catalogue grownUps = grownUpsLanguage(options.language);
+    for (const cw::Message& refusal : options.refusedWords) {
+      std::cerr << "crayonwhirligig: " << refusal.said([&](std::string_view english) {
+        return cw::translated(grownUps, english);
+      }) << '\n';
+    }
+  }
   if (options.help) {
     const cw::Catalogue grownUps = grownUpsLanguage(options.language);
     std::cout << cw::helpText(
@@ -508,8 +547,10 @@ int main(int argc, char** argv) {
     if (!options.exportDir.empty()) return runExport(options);
     return window ? runWindow(options, argv[0]) : runScript(options, argv[0]);
   } catch (const cw::UsageError& e) {
-    return failedStart(e.message, kExitBadUsage, window, options.language);
+    return failedStart(e.words, kExitBadUsage, window, options.language);
+  } catch (const StartFailure& e) {
+    return failedStart(e.words, kExitFailed, window, options.language);
   } catch (const std::exception& e) {
-    return failedStart(e.what(), kExitFailed, window, options.language);
+    return failedStart(std::string(e.what()), kExitFailed, window, options.language);
   }
 }

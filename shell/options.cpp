@@ -14,6 +14,7 @@
 #include "module/printer.hpp"
 #include "platform/account.hpp"
 #include "platform/catalogue.hpp"
+#include "platform/errors.hpp"
 #include "platform/outside_text.hpp"
 
 namespace fs = std::filesystem;
@@ -28,7 +29,35 @@ namespace {
 // translates it as it writes it.
 constexpr const char* H_(const char* english) { return english; }
 
-std::string nonEmpty(const std::string& value) { return value.empty() ? "needs a value" : ""; }
+// What a validator refused last, in words of the catalogue whose first
+// "%s" is the option's name (given by describe, which knows it): CLI11
+// passes a validator's words on as English only.
+struct Refusal {
+  const char* english;
+  std::vector<Message> parts;  // the ones after the name
+};
+thread_local std::optional<Refusal> refusedValue;
+
+// The validator's answer to CLI11: the English words after the name (CLI11
+// puts the name and a colon before them).
+std::string refusing(const char* english, std::vector<Message> parts) {
+  refusedValue = Refusal{english, parts};
+  parts.insert(parts.begin(), Message(std::string("%s")));
+  return Message(english, std::move(parts)).said().substr(3);
+}
+
+// TRANSLATORS: %s is an option (--data-disk) or a setting (data-disk).
+constexpr const char* kNeedsAValue = H_("%s needs a value");
+// TRANSLATORS: %s is what was given, such as --scael.
+constexpr const char* kUnknownOption = H_("unknown option %s");
+
+std::string nonEmpty(const std::string& value) {
+  return value.empty() ? refusing(kNeedsAValue, {}) : "";
+}
+
+// TRANSLATORS: %s is the option or the setting (printer); the words
+// auto, lp, lp:PRINTER and file:DIR stay as they are.
+constexpr const char* kNeedsAPrinter = H_("%s needs auto, lp, lp:PRINTER or file:DIR, not %s");
 
 // A value quoted back: escaped, as it may hold anything a file holds.
 std::string inQuotes(const std::string& value) { return "\"" + printable(value) + "\""; }
@@ -42,7 +71,7 @@ std::optional<int> wholeNumber(const std::string& value) {
 
 std::string printerPlace(const std::string& value) {
   if (parsePrinterChoice(value)) return "";
-  return "needs auto, lp, lp:PRINTER or file:DIR, not " + inQuotes(value);
+  return refusing(kNeedsAPrinter, {inQuotes(value)});
 }
 
 // "needs a whole number from 1 to 16, not \"20\"" (--scale, --thumbnail).
@@ -52,7 +81,9 @@ CLI::Validator wholeNumberFrom(int low, int high) {
       [=](const std::string& value) -> std::string {
         const std::optional<int> n = wholeNumber(value);
         if (n && *n >= low && *n <= high) return "";
-        return "needs a whole number from " + range + ", not " + inQuotes(value);
+        // TRANSLATORS: "--scale needs a whole number from 1 to 16, not "20"".
+        return refusing(H_("%s needs a whole number from %s to %s, not %s"),
+                        {std::to_string(low), std::to_string(high), inQuotes(value)});
       },
       "", range);
 }
@@ -65,7 +96,15 @@ CLI::Validator numberFrom(int low, int high) {
       [=](const std::string& value) -> std::string {
         const std::optional<int> n = wholeNumber(value);
         if (n && *n >= low && *n <= high) return "";
-        return "is " + range + ", not " + (n ? value : inQuotes(value));
+        const std::string given = n ? value : inQuotes(value);
+        if (high == low + 1) {
+          // TRANSLATORS: "--export-palette is 0 or 1, not 3".
+          return refusing(H_("%s is %s or %s, not %s"),
+                          {std::to_string(low), std::to_string(high), given});
+        }
+        // TRANSLATORS: "--export-background is 0 to 15, not 16".
+        return refusing(H_("%s is %s to %s, not %s"),
+                        {std::to_string(low), std::to_string(high), given});
       },
       "", range);
 }
@@ -118,9 +157,9 @@ void defineOptions(CLI::App& app, Options& o) {
        H_("read every word on the screen aloud in the child's language, and the name of a "
           "menu cell the star rests on (off by default; \"speak = yes\" turns it on)"),
        Where::Anywhere);
-  // TRANSLATORS: LIST stands for the list of the languages built in
-  // ("de, es, fr"), which stays as it is.
   value("--language", o.language, "LL",
+        // TRANSLATORS: LIST stands for the list of the languages built in
+        // ("de, es, fr"), which stays as it is.
         H_("the language of the screens: LIST, or en for English (default: the one the "
            "environment asks for, as LANGUAGE or LANG; English when there is none)"),
         Where::Anywhere);
@@ -204,33 +243,53 @@ void defineOptions(CLI::App& app, Options& o) {
   flag("--version", o.version, H_("show the version and exit"), Where::CommandLineOnly);
 }
 
+// An option as a message names it: "--scale" on the command line, "scale"
+// in a settings file.
+enum class Naming { Option, Setting };
+
+std::string named(const std::string& option, Naming naming) {
+  return naming == Naming::Setting && option.starts_with("--") ? option.substr(2) : option;
+}
+
+// TRANSLATORS: %s is an option or a setting; "yes" and "no" are the words
+// the program reads, which stay as they are.
+constexpr const char* kYesOrNo = H_("%s takes yes or no, not %s");
+
 // CLI11's messages in the program's words: "--scale needs ...", "unknown
 // option --foo".
-std::string describe(const CLI::ParseError& e) {
+Message describe(const CLI::ParseError& e, Naming naming) {
   std::string message = e.what();
   const std::size_t colon = message.find(": ");
   if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr && colon != std::string::npos) {
-    return "unknown option " + message.substr(colon + 2);
+    return Message(kUnknownOption, {message.substr(colon + 2)});
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && colon != std::string::npos) {
-    return message.substr(0, colon) + " needs a value";
+    return Message(kNeedsAValue, {named(message.substr(0, colon), naming)});
   }
   if (dynamic_cast<const CLI::ValidationError*>(&e) != nullptr && colon != std::string::npos) {
-    return message.replace(colon, 2, " ");
+    const std::string name = named(message.substr(0, colon), naming);
+    if (refusedValue) {
+      std::vector<Message> parts = refusedValue->parts;
+      parts.insert(parts.begin(), Message(name));
+      return Message(refusedValue->english, std::move(parts));
+    }
+    return Message(message.replace(0, colon + 2, name + " "));
   }
   // "--export-history requires --export": an option that only goes with another.
   if (const std::size_t needs = message.find(" requires ");
       dynamic_cast<const CLI::RequiresError*>(&e) != nullptr && needs != std::string::npos) {
-    return message.substr(0, needs) + " goes only with " + message.substr(needs + 10);
+    // TRANSLATORS: "--export-history goes only with --export".
+    return Message(H_("%s goes only with %s"), {named(message.substr(0, needs), naming),
+                                                named(message.substr(needs + 10), naming)});
   }
   // Only a switch's value is converted unchecked: "Could not convert: --mute = maybe".
   const std::size_t equals = message.find(" = ");
   if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr && colon != std::string::npos &&
       equals != std::string::npos && equals > colon) {
-    return message.substr(colon + 2, equals - colon - 2) + " takes yes or no, not \"" +
-           message.substr(equals + 3) + "\"";
+    return Message(kYesOrNo, {named(message.substr(colon + 2, equals - colon - 2), naming),
+                              inQuotes(message.substr(equals + 3))});
   }
-  return message;
+  return Message(message);
 }
 
 // The words a switch takes after "=", as CLI11 reads them.
@@ -248,8 +307,8 @@ bool isSwitchValue(std::string value) {
 // given twice, a value missing (the next argument an option instead) or a
 // switch given anything but yes or no. Each option with a value comes back
 // as one "--name=value", so CLI11 never takes a value for an option.
-std::vector<std::string> checkedArguments(const CLI::App& app,
-                                          const std::vector<std::string>& args) {
+std::vector<std::string> checkedArguments(const CLI::App& app, const std::vector<std::string>& args,
+                                          Naming naming = Naming::Option) {
   std::vector<std::string> checked;
   std::set<std::string> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -269,22 +328,26 @@ std::vector<std::string> checkedArguments(const CLI::App& app,
     const std::size_t equals = isLong ? arg.find('=') : std::string::npos;
     const std::string name = arg.substr(0, equals);
     const CLI::Option* option = isLong || isShort ? app.get_option_no_throw(name) : nullptr;
-    if (option == nullptr) throw UsageError{"unknown option " + printable(name)};
+    if (option == nullptr) throw UsageError{Message(kUnknownOption, {name})};
     const std::string shown = "--" + option->get_lnames().front();
-    if (!given.insert(shown).second) throw UsageError{shown + " is given twice"};
+    // TRANSLATORS: %s is an option, such as --scale.
+    if (!given.insert(shown).second) throw UsageError{Message(H_("%s is given twice"), {shown})};
     const bool hasValue = equals != std::string::npos;
     const std::string value = hasValue ? arg.substr(equals + 1) : "";
+    const auto needsAValue = [&] {
+      return UsageError{Message(kNeedsAValue, {named(shown, naming)})};
+    };
     if (option->get_expected_min() == 0) {  // a switch
       if (hasValue && !isSwitchValue(value)) {
-        throw UsageError{shown + " takes yes or no, not " + inQuotes(value)};
+        throw UsageError{Message(kYesOrNo, {named(shown, naming), inQuotes(value)})};
       }
       checked.push_back(arg);
     } else if (hasValue) {
-      if (value.empty()) throw UsageError{shown + " needs a value"};
+      if (value.empty()) throw needsAValue();
       checked.push_back(shown + "=" + value);
     } else {
       if (i + 1 == args.size() || args[i + 1].starts_with("--") || args[i + 1].empty()) {
-        throw UsageError{shown + " needs a value"};
+        throw needsAValue();
       }
       checked.push_back(shown + "=" + args[++i]);
     }
@@ -293,14 +356,16 @@ std::vector<std::string> checkedArguments(const CLI::App& app,
 }
 
 // Parses `args` (in order) with the options `app` defines; throws
-// UsageError. The app keeps what was given.
-void parse(CLI::App& app, const std::vector<std::string>& args) {
-  std::vector<std::string> checked = checkedArguments(app, args);
+// UsageError, naming the options as `naming` says. The app keeps what was
+// given.
+void parse(CLI::App& app, const std::vector<std::string>& args, Naming naming = Naming::Option) {
+  std::vector<std::string> checked = checkedArguments(app, args, naming);
   std::reverse(checked.begin(), checked.end());  // CLI11 takes them last first
+  refusedValue.reset();
   try {
     app.parse(checked);
   } catch (const CLI::ParseError& e) {
-    throw UsageError{printable(describe(e))};
+    throw UsageError{describe(e, naming)};
   }
 }
 
@@ -321,7 +386,7 @@ std::string_view trimmed(std::string_view s) {
 // Every "$USER" or "${USER}" of the value is the account's login name, so
 // that one line in the administrator's file gives each pupil a folder of
 // their own ("data-disk = /srv/class/$USER"); "$USERNAME" is no "$USER".
-std::string withUser(const std::string& name, std::string value, std::string& problem) {
+std::string withUser(const std::string& name, std::string value, std::optional<Message>& problem) {
   const auto identifier = [](char c) {
     return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
   };
@@ -343,7 +408,8 @@ std::string withUser(const std::string& name, std::string value, std::string& pr
         return v == nullptr ? std::nullopt : std::optional<std::string>(v);
       });
     if (!user) {
-      problem = printable(name) + " holds $USER, but this account has no user name";
+      // TRANSLATORS: %s is a setting (data-disk); $USER stays as it is.
+      problem = Message(H_("%s holds $USER, but this account has no user name"), {name});
       return value;
     }
     value.replace(at, length, *user);
@@ -359,15 +425,17 @@ std::string withUser(const std::string& name, std::string value, std::string& pr
 // (`problem` says why) rather than taken for a folder named after a
 // variable.
 std::string withHome(const std::string& name, const std::string& given,
-                     const std::optional<fs::path>& home, std::string& problem) {
+                     const std::optional<fs::path>& home, std::optional<Message>& problem) {
   const std::string value = withUser(name, given, problem);
-  if (!problem.empty()) return value;
+  if (problem) return value;
   for (const std::string prefix : {"", "file:"}) {
     for (const std::string mark : {"~/", "$HOME/", "${HOME}/"}) {
       if (!value.starts_with(prefix + mark)) continue;
       if (!home) {
-        problem = printable(name) + " starts with " + mark +
-                  ", but there is no home folder (HOME is not set)";
+        // TRANSLATORS: "data-disk starts with ~/, but there is no home folder
+        // (HOME is not set)"; HOME stays as it is.
+        problem = Message(H_("%s starts with %s, but there is no home folder (HOME is not set)"),
+                          {name, mark});
         return value;
       }
       const std::string rest = value.substr(prefix.size() + mark.size());
@@ -376,10 +444,25 @@ std::string withHome(const std::string& name, const std::string& given,
     }
   }
   if (value.find('$') != std::string::npos) {
-    problem = printable(name) + " = " + printable(given) +
-              ": only $HOME or ~/ at its start and $USER are read; write the folder out in full";
+    // TRANSLATORS: "data-disk = $PUPIL/x: only ..."; $HOME, ~/ and $USER stay
+    // as they are.
+    problem = Message(H_("%s = %s: only $HOME or ~/ at its start and $USER are read; write the "
+                         "folder out in full"),
+                      {name, given});
   }
   return value;
+}
+
+// TRANSLATORS: "FILE, line N: what is wrong with it"; the first %s is the
+// settings file's name, the second the line's number, the third the reason.
+constexpr const char* kAtLine = H_("%s, line %s: %s");
+
+Message onLine(const std::string& where, int line, Message what) {
+  return Message(kAtLine, {where, std::to_string(line), std::move(what)});
+}
+
+UsageError atLine(const std::string& where, int line, Message what) {
+  return UsageError{onLine(where, line, std::move(what))};
 }
 
 // `name = value` lines; blank lines and lines starting with # are skipped.
@@ -396,17 +479,17 @@ std::vector<Setting> readSettings(const std::string& text, const std::string& wh
     const std::size_t equals = s.find('=');
     const std::string_view name = trimmed(s.substr(0, equals));
     if (equals == std::string_view::npos || name.empty()) {
-      throw UsageError{where + ", line " + std::to_string(line) +
-                       ": a setting is a line NAME = VALUE, such as: fullscreen = yes"};
+      throw atLine(where, line,
+                   // TRANSLATORS: NAME and VALUE may be translated; "fullscreen = yes" stays.
+                   Message(H_("a setting is a line NAME = VALUE, such as: fullscreen = yes"), {}));
     }
     std::string_view value = trimmed(s.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
-    std::string problem;
+    std::optional<Message> problem;
     std::string expanded = withHome(std::string(name), std::string(value), home, problem);
-    if (!problem.empty())
-      throw UsageError{where + ", line " + std::to_string(line) + ": " + problem};
+    if (problem) throw atLine(where, line, *problem);
     settings.push_back({line, std::string(name), std::move(expanded)});
   }
   return settings;
@@ -436,31 +519,37 @@ std::string joined(const std::vector<std::string>& words) {
 // is reported with its own line; returns it as a command-line argument.
 std::string checkedArgument(const Setting& s, const std::map<std::string, int>& seen,
                             const std::string& where) {
-  const std::string at = where + ", line " + std::to_string(s.line) + ": ";
   if (auto first = seen.find(s.name); first != seen.end()) {
-    throw UsageError{at + printable(s.name) + " is set already, on line " +
-                     std::to_string(first->second) + "; keep one of the two lines"};
+    throw atLine(where, s.line,
+                 // TRANSLATORS: "printing is set already, on line 2; ..."
+                 Message(H_("%s is set already, on line %s; keep one of the two lines"),
+                         {s.name, std::to_string(first->second)}));
   }
   Options ignored;
   CLI::App probe;
   defineOptions(probe, ignored);
   const CLI::Option* option = probe.get_option_no_throw("--" + s.name);
   if (s.name.starts_with("-") || option == nullptr) {
-    throw UsageError{at + "unknown setting " + inQuotes(s.name) + "; the settings are " +
-                     joined(configurableNames())};
+    throw atLine(where, s.line,
+                 // TRANSLATORS: the first %s is what was written, the second the list
+                 // of the settings' names, which stay as they are.
+                 Message(H_("unknown setting %s; the settings are %s"),
+                         {inQuotes(s.name), joined(configurableNames())}));
   }
   if (!option->get_configurable()) {
-    throw UsageError{at + s.name +
-                     " is given on the command line only, not in the settings; take the line out"};
+    throw atLine(where, s.line,
+                 // TRANSLATORS: %s is an option's name, such as script.
+                 Message(H_("%s is given on the command line only, not in the settings; take "
+                            "the line out"),
+                         {s.name}));
   }
   // CLI11 takes "--mute=" as a plain --mute; in a file it is a slip.
-  if (s.value.empty()) throw UsageError{at + s.name + " needs a value"};
+  if (s.value.empty()) throw atLine(where, s.line, Message(kNeedsAValue, {s.name}));
   const std::string argument = "--" + s.name + "=" + s.value;
   try {
-    parse(probe, {argument});
+    parse(probe, {argument}, Naming::Setting);
   } catch (const UsageError& e) {
-    // The message names the option as on the command line.
-    throw UsageError{at + (e.message.starts_with("--") ? e.message.substr(2) : e.message)};
+    throw atLine(where, s.line, e.words);
   }
   return argument;
 }
@@ -484,16 +573,21 @@ SettingsFile readSettingsFile(const fs::path& file, bool administrators,
   std::string problem;
   const auto text = readSmallTextFile(file, kMostSettingsBytes, problem);
   if (!text) {
-    throw UsageError{"cannot read the settings file " + printable(file.string()) + ": " + problem};
+    throw UsageError{
+        // TRANSLATORS: the first %s is the file's name, the second why it
+        // cannot be read ("it is a folder, not a file", or the system's words).
+        Message(H_("cannot read the settings file %s: %s"), {file.string(), Message(problem, {})})};
   }
   SettingsFile read{printable(file.string()), administrators, {}, {}};
   std::map<std::string, int> seen;
   for (const Setting& s : readSettings(*text, read.where, home)) {
     if (s.name == kLock) {
       if (!administrators) {
-        throw UsageError{read.where + ", line " + std::to_string(s.line) +
-                         ": lock is read only from the administrator's settings files, such as "
-                         "/etc/crayonwhirligig/settings; take the line out"};
+        throw atLine(read.where, s.line,
+                     // TRANSLATORS: "lock" is the setting's name, which stays as it is.
+                     Message(H_("lock is read only from the administrator's settings files, "
+                                "such as /etc/crayonwhirligig/settings; take the line out"),
+                             {}));
       }
       read.locks.push_back(s);
       continue;
@@ -512,10 +606,6 @@ struct Lock {
 };
 using Locks = std::map<std::string, Lock, std::less<>>;
 
-std::string lockedBy(const Lock& lock) {
-  return "locked by " + lock.where + ", line " + std::to_string(lock.line);
-}
-
 // "lock = close-button, printing": the settings no one but the
 // administrator changes. Of several files that lock one, the one that
 // counts least holds it (/etc/crayonwhirligig/settings, which no
@@ -525,23 +615,27 @@ Locks locksOf(const std::vector<SettingsFile>& files) {
   Locks locks;
   for (const SettingsFile& file : files) {
     for (const Setting& s : file.locks) {
-      const std::string at = file.where + ", line " + std::to_string(s.line) + ": ";
       std::istringstream names(s.value);
       bool any = false;
       for (std::string name; std::getline(names, name, ',');) {
         name = std::string(trimmed(name));
         if (name.empty()) continue;
         if (std::find(known.begin(), known.end(), name) == known.end()) {
-          throw UsageError{at + "lock names " + inQuotes(name) + ", which is no setting; the " +
-                           "settings are " + joined(known)};
+          throw atLine(file.where, s.line,
+                       // TRANSLATORS: "lock" is the setting's name; the first %s is what
+                       // it names, the second the list of the settings' names.
+                       Message(H_("lock names %s, which is no setting; the settings are %s"),
+                               {inQuotes(name), joined(known)}));
         }
         locks.insert_or_assign(name, Lock{file.where, s.line});
         any = true;
       }
       if (!any) {
-        throw UsageError{at +
-                         "lock needs the settings it locks, such as: lock = close-button, "
-                         "printing"};
+        throw atLine(file.where, s.line,
+                     // TRANSLATORS: "lock = close-button, printing" stays as it is.
+                     Message(H_("lock needs the settings it locks, such as: lock = "
+                                "close-button, printing"),
+                             {}));
       }
     }
   }
@@ -607,8 +701,10 @@ struct Merged {
       }
       const std::string name = optionName(*arg);
       if (const auto lock = locks.find(name); lock != locks.end()) {
-        refused.push_back(printable(*arg) + " is refused: " + name + " is " +
-                          lockedBy(lock->second));
+        // TRANSLATORS: "--printing is refused: printing is locked by FILE,
+        // line 3".
+        refuse(Message(H_("%s is refused: %s is locked by %s, line %s"),
+                       {*arg, name, lock->second.where, std::to_string(lock->second.line)}));
         continue;
       }
       arguments.push_back(*arg);
@@ -622,17 +718,27 @@ struct Merged {
     for (const auto& [setting, argument] : file.settings) {
       const auto lock = locks.find(setting.name);
       if (lock != locks.end() && !file.administrators) {
-        refused.push_back(file.where + ", line " + std::to_string(setting.line) + ": " +
-                          setting.name + " is refused: it is " + lockedBy(lock->second));
+        refuse(
+            onLine(file.where, setting.line,
+                   // TRANSLATORS: after "FILE, line N: ": "printing is refused: it is
+                   // locked by FILE, line 3".
+                   Message(H_("%s is refused: it is locked by %s, line %s"),
+                           {setting.name, lock->second.where, std::to_string(lock->second.line)})));
       }
       if (!taken.contains(setting.name)) arguments.push_back(argument);
     }
     for (const auto& [setting, argument] : file.settings) taken.insert(setting.name);
   }
 
+  void refuse(Message words) {
+    refused.push_back(words.said());
+    refusedWords.push_back(std::move(words));
+  }
+
   Locks locks;
   std::set<std::string> taken;
   std::vector<std::string> arguments, refused;
+  std::vector<Message> refusedWords;
 };
 
 // ---- Help -------------------------------------------------------------------
@@ -760,6 +866,19 @@ in the manual page, crayonwhirligig(6).
 
 }  // namespace
 
+Message::Message(std::string value) : text_(printable(value)) {}
+
+Message::Message(std::string_view english, std::vector<Message> parts)
+    : text_(english), lookedUp_(true), parts_(std::move(parts)) {}
+
+std::string Message::said(const Translate& translate) const {
+  if (!lookedUp_) return text_;
+  std::vector<std::string> filled;
+  for (const Message& part : parts_) filled.push_back(part.said(translate));
+  const std::string text = translate ? std::string(translate(text_)) : text_;
+  return fillIn(text, filled);
+}
+
 std::optional<fs::path> defaultSettingsFile(const Environment& env) {
   const fs::path tail = fs::path("crayonwhirligig") / "settings";
   if (auto config = env("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute()) {
@@ -831,6 +950,7 @@ Options parseOptions(const std::vector<std::string>& args, const SettingsFiles& 
   defineOptions(app, options);
   parse(app, merged.arguments);
   options.refused = std::move(merged.refused);
+  options.refusedWords = std::move(merged.refusedWords);
   return options;
 }
 
@@ -858,9 +978,9 @@ bool opensWindow(const std::vector<std::string>& args) {
 
 std::string helpText(const Translate& translate) {
   const Translate tr = translate ? translate : [](std::string_view english) { return english; };
-  // TRANSLATORS: SETTINGS stands for the list of the settings' names,
-  // which stay as they are.
   std::string settings(
+      // TRANSLATORS: SETTINGS stands for the list of the settings' names,
+      // which stay as they are.
       tr(H_("The settings are SETTINGS; the other options are for the command line only.")));
   if (const std::size_t at = settings.find("SETTINGS"); at != std::string::npos) {
     settings.replace(at, 8, joined(configurableNames()));

@@ -11,9 +11,34 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cw {
+
+// A text of the grown-ups' catalogue in their language: its translation, or
+// the English text itself.
+using Translate = std::function<std::string_view(std::string_view english)>;
+
+// A message for a grown-up (a start that failed, a locked setting refused),
+// kept as the catalogue's text and what fills its "%s" in turn, so that it
+// is said in English (the event log, standard error without a language) and
+// in the grown-ups' language alike. A part is a value as it is (a file's
+// name, a number: escaped as printable does) or a message of its own.
+class Message {
+ public:
+  Message(std::string value);  // NOLINT: a value is a message as it is
+  // `english` is marked with H_ where it is written, or is a text the
+  // catalogue may know (a reason from elsewhere): it is looked up.
+  Message(std::string_view english, std::vector<Message> parts);
+
+  std::string said(const Translate& translate = {}) const;
+
+ private:
+  std::string text_;
+  bool lookedUp_ = false;
+  std::vector<Message> parts_;
+};
 
 struct Options {
   std::string script;
@@ -46,14 +71,20 @@ struct Options {
   // pad, or the thumbnail's IN and OUT.
   std::vector<std::string> files;
   // What the settings or the command line tried to change of a locked
-  // setting, refused: one line each, naming the lock's file and line.
+  // setting, refused: one line each, naming the lock's file and line; in
+  // English (the event log's), and as words to say in a grown-up's language.
   std::vector<std::string> refused;
+  std::vector<Message> refusedWords;
 };
 
 // A bad option, a bad settings line or an unreadable settings file: the
 // program reports it and starts nothing (exit status 2).
 struct UsageError {
-  std::string message;
+  UsageError(std::string english) : message(english), words(std::move(english)) {}
+  UsageError(Message w) : message(w.said()), words(std::move(w)) {}
+
+  std::string message;  // in English
+  Message words;
 };
 
 // Reads an environment variable; nothing when it is not set.
@@ -105,7 +136,6 @@ std::vector<std::string> settingNames();
 // settings file, the controls, the script format and the exit status; each
 // text through `translate` (the catalogue of the grown-ups' language),
 // English without one.
-using Translate = std::function<std::string_view(std::string_view english)>;
 std::string helpText(const Translate& translate = {});
 
 }  // namespace cw

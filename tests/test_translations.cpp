@@ -745,5 +745,85 @@ TEST(TranslatedRun, HelpIsInTheLanguageAskedFor) {
   EXPECT_EQ(help("de", "C"), english);
 }
 
+// A start that fails says why in the grown-up's language as well as the
+// heading: the words the program builds from a file's name, a line and a
+// value are the catalogue's, the names and values as they are; the exit
+// status is the same in every language, and English is unchanged.
+TEST(TranslatedRun, AFailedStartSaysWhyInTheLanguageAskedFor) {
+  const TempDir dir;
+  writeTextFile(dir / "quit.script", "quit\n");
+  writeTextFile(dir / "bad", "scael = 3\n");
+  writeTextFile(dir / "file", "");
+  std::filesystem::create_directories(dir / "system" / "crayonwhirligig");
+  const std::string locks = (dir / "system" / "crayonwhirligig" / "settings").string();
+  writeTextFile(locks, "lock = printing\n");
+  const std::string quit = (dir / "quit.script").string();
+  const std::string bad = (dir / "bad").string();
+  const std::string notMade = (dir / "file" / "pictures").string();
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string english, german, french;
+    bool noDisplay = false;  // a window run where there is none: SDL's reason follows
+  } cases[] = {
+      {{"--settings", bad, "--script", quit},
+       2,
+       bad + ", line 1: unknown setting \"scael\"; the settings are program-disk,",
+       bad + ", Zeile 1: unbekannte Einstellung \"scael\"; die Einstellungen sind program-disk,",
+       bad + ", ligne 1 : réglage inconnu \"scael\" ; les réglages sont program-disk,"},
+      {{"--scale", "40", "--script", quit},
+       2,
+       "crayonwhirligig: --scale needs a whole number from 1 to 16, not \"40\" (see --help)\n",
+       "crayonwhirligig: --scale braucht eine ganze Zahl von 1 bis 16, nicht \"40\" (siehe "
+       "--help)\n",
+       "crayonwhirligig: --scale demande un nombre entier de 1 à 16, pas \"40\" (voir --help)\n"},
+      {{"--printing=no", "--script", quit},
+       0,
+       "crayonwhirligig: --printing=no is refused: printing is locked by " + locks + ", line 1\n",
+       "crayonwhirligig: --printing=no wird abgelehnt: printing ist gesperrt durch " + locks +
+           ", Zeile 1\n",
+       "crayonwhirligig: --printing=no est refusé : printing est verrouillé par " + locks +
+           ", ligne 1\n"},
+      {{"--settings", dir.path().string(), "--script", quit},
+       2,
+       "crayonwhirligig: cannot read the settings file " + dir.path().string() +
+           ": it is a folder, not a file (see --help)\n",
+       "crayonwhirligig: die Einstellungsdatei " + dir.path().string() +
+           " lässt sich nicht lesen: es ist ein Ordner, keine Datei (siehe --help)\n",
+       "crayonwhirligig: impossible de lire le fichier de réglages " + dir.path().string() +
+           " : c'est un dossier, pas un fichier (voir --help)\n"},
+      {{"--data-disk", notMade, "--script", quit},
+       1,
+       "crayonwhirligig: cannot make the folder " + notMade + ": Not a directory\n",
+       "crayonwhirligig: der Ordner " + notMade + " lässt sich nicht anlegen: Not a directory\n",
+       "crayonwhirligig: impossible de créer le dossier " + notMade + " : Not a directory\n"},
+      {{"--data-disk", (dir / "window").string()},
+       1,
+       "crayonwhirligig: cannot open the window: ",
+       "crayonwhirligig: das Fenster lässt sich nicht öffnen: ",
+       "crayonwhirligig: impossible d'ouvrir la fenêtre : ",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
+    for (const auto& [language, words] :
+         {std::pair{"", c.english}, std::pair{"de", c.german}, std::pair{"fr", c.french}}) {
+      BinaryRun how;
+      how.environment = {{"LANG", "C.UTF-8"},
+                         {"LC_ALL", std::nullopt},
+                         {"LC_MESSAGES", std::nullopt},
+                         {"LANGUAGE", std::string(language)},
+                         {"XDG_CONFIG_DIRS", (dir / "system").string()}};
+      if (c.noDisplay) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+          how.environment.emplace_back(name, std::nullopt);
+      }
+      const ProcessResult r = runBinary(c.args, how);
+      EXPECT_EQ(r.exitCode, c.status) << language;
+      EXPECT_NE(r.standardError.find(words), std::string::npos) << r.standardError;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cw

@@ -33,7 +33,7 @@ msgstr ""
 
 HEADER
 # The marked texts: tr(machine, "...") where printed, N_("...") in tables.
-{ ls platform/*.cpp shell/*.cpp pad/*.cpp pictures/*.cpp storage/*.cpp module/*.cpp \
+{ ls platform/*.cpp platform/sdl/*.cpp shell/*.cpp pad/*.cpp pictures/*.cpp storage/*.cpp module/*.cpp \
     module/printers/*.cpp; } | LC_ALL=C sort |
   xgettext --files-from=- --language=C++ --from-code=UTF-8 --keyword= --keyword=tr:2 \
     --keyword=N_ --keyword=NC_:1c,2 --keyword=H_ --add-comments=TRANSLATORS --no-wrap --sort-by-file \

@@ -23,6 +23,8 @@
 
 #include <stdlib.h>  // setenv
 
+#include "platform/catalogue.hpp"
+#include "platform/errors.hpp"
 #include "platform/input/arrow_keys.hpp"
 #include "platform/input/button_latch.hpp"
 #include "platform/input/digital_stick.hpp"
@@ -109,8 +111,12 @@ std::vector<std::int16_t> beepSamples(int sampleRate) {
   return samples;
 }
 
-[[noreturn]] void cannotOpen(const std::string& why) {
-  throw std::runtime_error("cannot open the window: " + why);
+// TRANSLATORS: a grown-up's text, no width limit; %s is SDL's own words
+// for why, in English.
+constexpr const char* kCannotOpen = N_("cannot open the window: %s");
+
+[[noreturn]] void cannotOpen(const char* english, const std::string& name) {
+  throw WindowError(english, {name});
 }
 
 std::optional<input::Arrow> arrowOf(sdl::KeyName key) {
@@ -382,13 +388,19 @@ void SdlHost::openVideo(const WindowOptions& options) {
   // exactly the way out the grab is there to close.
   if (options.grabKeyboard) SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    cannotOpen(std::string(SDL_GetError()) + " (is there a desktop? --script runs without one)");
+    // TRANSLATORS: as "cannot open the window: %s" (no width limit);
+    // --script stays as it is.
+    cannotOpen(N_("cannot open the window: %s (is there a desktop? --script runs without one)"),
+               SDL_GetError());
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if ((driver == "offscreen" || driver == "dummy") && !options.allowHeadlessVideo) {
-    cannotOpen("SDL found no display, only its \"" + driver +
-               "\" video driver, which shows nothing (--script runs without a window; "
-               "--allow-headless-video runs anyway)");
+    // TRANSLATORS: as "cannot open the window: %s" (no width limit); %s is
+    // SDL's name of the driver (offscreen), the options stay as they are.
+    cannotOpen(N_("cannot open the window: SDL found no display, only its \"%s\" video driver, "
+                  "which shows nothing (--script runs without a window; --allow-headless-video "
+                  "runs anyway)"),
+               driver);
   }
   // X11 can show the window's pixels itself (shared memory, only the
   // changed rectangles). Left alone, SDL draws them through OpenGL instead,
@@ -405,7 +417,7 @@ void SdlHost::openWindow(const WindowOptions& options) {
   if (options.fullscreen || options.keepFullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                              size.h, flags);
-  if (window_ == nullptr) cannotOpen(SDL_GetError());
+  if (window_ == nullptr) cannotOpen(kCannotOpen, SDL_GetError());
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenWidth * 3 / 4);
   grabKeyboardInFullscreen();
   SDL_StartTextInput();
@@ -972,6 +984,9 @@ void SdlHost::reportFrameStats(bool atExit) {
 }
 
 }  // namespace
+
+WindowError::WindowError(const char* text, std::vector<std::string> filledIn)
+    : std::runtime_error(fillIn(text, filledIn)), english(text), names(std::move(filledIn)) {}
 
 std::unique_ptr<Host> makeWindowHost(const WindowOptions& options) {
   return std::make_unique<SdlHost>(options);

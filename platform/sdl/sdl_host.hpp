@@ -6,7 +6,9 @@
 
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/host.hpp"
 
@@ -29,8 +31,16 @@ struct WindowOptions {
   std::ostream* eventLog = nullptr;  // where the event log goes; none: nowhere
 };
 
-// Opens the window; throws std::runtime_error with a message for the user
-// when no window can be opened.
+// Why no window could be opened: what() in English, and the same as a text
+// of the grown-ups' catalogue whose "%s" take `names` in turn.
+struct WindowError : std::runtime_error {
+  WindowError(const char* text, std::vector<std::string> filledIn);
+  const char* english;
+  std::vector<std::string> names;
+};
+
+// Opens the window; throws WindowError with a message for the user when no
+// window can be opened.
 std::unique_ptr<Host> makeWindowHost(const WindowOptions& options);
 
 }  // namespace cw

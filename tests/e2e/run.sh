@@ -461,6 +461,11 @@ error_box() {  # what, exit status, arguments
 mkdir -p config/crayonwhirligig
 printf 'fullscreen = no\nscael = 3\n' >config/crayonwhirligig/settings
 error_box "a settings file with a typo" 2
+# In the grown-up's language the box and standard error give the reason in
+# it too, below the heading.
+LANG=C.UTF-8 LANGUAGE=de error_box "a settings file with a typo, in German" 2
+grep -q 'Zeile 2: unbekannte Einstellung "scael"' "$work/box-2.log" ||
+  fail "the German box's start did not say why in German (see $work/box-2.log)"
 rm config/crayonwhirligig/settings
 echo "a file, not a folder" >not-a-folder
 error_box "a data disk that cannot be made" 1 --data-disk not-a-folder/pictures
