@@ -132,11 +132,11 @@ const kColours = [[0, 0, 0], [0x00, 0xaa, 0xaa], [0xaa, 0x00, 0xaa], [0xaa, 0xaa
 const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 
 // The script host's screen memory after the steps, with a dump at the end.
-function nativeDump(steps) {
+function nativeDump(steps, options = []) {
   const work = mkdtempSync(join(tmpdir(), "cw-web-native-"));
   try {
     writeFileSync(join(work, "s.script"), scriptOf(steps) + "dump screen.dump\nwait 100\n");
-    execFileSync(program, ["--script", "s.script", "--data-disk", "data", "--log", "events.log"],
+    execFileSync(program, ["--script", "s.script", "--data-disk", "data", "--log", "events.log", ...options],
       { cwd: work, stdio: ["ignore", "ignore", "pipe"] });
     return readFileSync(join(work, "screen.dump"));
   } finally {
@@ -1114,6 +1114,18 @@ try {
       check(`in ${code} the page's keyboard has the language's letters and name`,
         shown.lang === code && shown.rows.filter((r) => r).join(" ") === shown.letters && shown.label === shown.keyboard,
         JSON.stringify(shown));
+      await inIt.close();
+    }
+    // The program's own words (the file menu's) in each language are those
+    // the script host shows: the browser's catalogues lack none it prints.
+    const toTheFiles = [...calibrate, hot(...kFilesCell), wait(300), bottomClick, wait(2500)];
+    for (const code of codes) {
+      const inIt = await openPage(scriptOf(toTheFiles) + "dump screen.dump\nwait 100\n",
+        server.address + "?lang=" + code);
+      await inIt.waitForFunction(() => cwPage.scriptResult !== null, { timeout: 60000 });
+      const dump = Buffer.from(await inIt.evaluate(() => Array.from(Module.FS.readFile("/screen.dump"))));
+      check(`in ${code} the file menu's words are the script host's`,
+        Buffer.compare(dump, nativeDump(toTheFiles, ["--language", code])) === 0);
       await inIt.close();
     }
   }
