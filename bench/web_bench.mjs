@@ -15,7 +15,13 @@
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
-import { pagePoint, serveSite, sleep, startBrowser } from "../tests/web/browser.mjs";
+import {
+  pageOnSlowLine,
+  pagePoint,
+  serveSite,
+  sleep,
+  startBrowser,
+} from "../tests/web/browser.mjs";
 
 const [site, secondsArg] = process.argv.slice(2);
 const seconds = Number(secondsArg ?? 10);
@@ -66,13 +72,7 @@ const compressedBytes = files.reduce((sum, f) => sum + gzipped(f), 0);
 // the page's own figure of its first frame, from the start of navigation.
 async function firstFrameOnSlowLine(browser) {
   const compressing = await serveSite(site, { compress: true });
-  const page = await browser.newPage();
-  const cdp = await page.target().createCDPSession();
-  await cdp.send("Network.enable");
-  await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
-  await cdp.send("Network.emulateNetworkConditions", {
-    offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8,
-  });
+  const page = await pageOnSlowLine(browser);
   await page.goto(compressing.address);
   await page.waitForFunction(() => cwPage.firstFrameAt !== null, { timeout: 60000, polling: 50 });
   const at = await page.evaluate(() => cwPage.firstFrameAt);

@@ -186,3 +186,16 @@ export async function tapPageKey(session, tab, name) {
   await session.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   await sleep(250);
 }
+
+// A new page on a school's shared line: 1.6 Mbit/s each way, 150 ms
+// latency, nothing from the browser's cache (Chromium's own emulation).
+export async function pageOnSlowLine(browser) {
+  const page = await browser.newPage();
+  const cdp = await page.target().createCDPSession();
+  await cdp.send("Network.enable");
+  await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+  await cdp.send("Network.emulateNetworkConditions", {
+    offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8,
+  });
+  return page;
+}

@@ -7,6 +7,7 @@
 
 import {
   checks,
+  pageOnSlowLine,
   serveSite,
   startBrowser,
   testArguments,
@@ -24,13 +25,7 @@ const { browser, close } = await startBrowser();
 try {
   // A first visit on a slow shared line: the bar's width is sampled by the
   // page itself every 50 ms, beside when each download ended.
-  const page = await browser.newPage();
-  const cdp = await page.target().createCDPSession();
-  await cdp.send("Network.enable");
-  await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
-  await cdp.send("Network.emulateNetworkConditions", {
-    offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8,
-  });
+  const page = await pageOnSlowLine(browser);
   await page.evaluateOnNewDocument(() => {
     window.cwBarSamples = [];
     const timer = setInterval(() => {
